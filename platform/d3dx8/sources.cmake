@@ -1,0 +1,2 @@
+# D3DX 8 service sources (paths relative to platform/).
+set(PELLMOOR_D3DX8 d3dx8/math.cpp)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the game and the tests need, when any is missing.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config              # compiler and build
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev # window, events, boxes, image files, text
+  libfontconfig-dev fonts-ipafont-gothic        # finding the Japanese fixed-pitch font
+  libepoxy-dev libgl1-mesa-dri libegl-mesa0     # OpenGL entry points; Mesa's software renderer
+  libsquish-dev                                 # DXT blocks of DDS files
+  xfonts-base                                   # fonts for SDL's X11 message boxes
+  libgtest-dev libgmock-dev libbenchmark-dev    # tests and benchmarks
+  clang-14 libclang-rt-14-dev                   # fuzzing
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "pellmoor needs these Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  echo "Installing them with sudo; it may ask for your password."
+  sudo=(sudo)
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
