@@ -42,6 +42,11 @@ typedef BYTE* PBYTE;
 typedef BYTE* LPBYTE;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
+typedef BOOL* LPBOOL;
+// A wide character holds one UTF-16 code unit, as on the platform.
+typedef wchar_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 
 // Handles: distinct pointer types, as the platform's STRICT headers declare them.
 #define DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name
@@ -163,6 +168,12 @@ struct WNDCLASSEXA {
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
+// Code pages: 932 (Japanese, the game's own texts) and UTF-8; CP_ACP is 932 here.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+
 // The game's entry point, called by the process start-up code.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
 
@@ -195,3 +206,11 @@ BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 
 // Message boxes.
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+
+// Code page conversion. A length of -1 means a zero-terminated input, the zero converted too;
+// an output size of 0 asks for the size needed. 0 on failure: an unknown code page, an output
+// too small, or (with the ERR_INVALID_CHARS flag) input that is no text of the code page.
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar);
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
