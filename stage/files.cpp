@@ -73,16 +73,17 @@ bool IsCoordinate(float value)
     return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
 }
 
-// Opens directory + name; null with the fault written when it cannot.
+// Opens the file directory + name means (ResolveDataPath); null with the fault written when it
+// cannot. `path` names the file in faults: the one found, or directory + name.
 FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault,
                     int faultSize)
 {
-    const int length = std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
     FILE* file = nullptr;
-    if (length >= 0 && length < pathSize) {
+    if (ResolveDataPath(directory, name, int(std::strlen(name)), path, pathSize)) {
         file = std::fopen(path, "rb");
     }
     if (file == nullptr) {
+        std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
         std::snprintf(fault, size_t(faultSize), "%s: cannot be opened", path);
     }
     return file;
@@ -110,50 +111,6 @@ bool CloseAfterReading(FILE* file, const char* path, char* fault, int faultSize)
         std::snprintf(fault, size_t(faultSize), "%s: cannot be read", path);
     }
     return !failed;
-}
-
-// The texture is opened from directory + name exactly as formed; the check walks the path's
-// segments below ./data/ and refuses it as soon as ".." would climb out.
-bool FormTexturePath(const char* directory, const char* name, char* path, int pathSize)
-{
-    const void* end = std::memchr(name, 0, kTextureNameLength);
-    const int nameLength = end != nullptr ? int(static_cast<const char*>(end) - name) : kTextureNameLength;
-    if (nameLength >= 1 && (name[0] == '/' || name[0] == '\\')) {
-        return false;
-    }
-    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
-    if (nameLength >= 2 && letter && name[1] == ':') {
-        return false;
-    }
-    const int length = std::snprintf(path, size_t(pathSize), "%s%.*s", directory, nameLength, name);
-    if (length < 0 || length >= pathSize) {
-        return false;
-    }
-
-    const char kDataDirectory[] = "./data/";
-    const int prefixLength = int(sizeof kDataDirectory) - 1;
-    if (std::strncmp(path, kDataDirectory, size_t(prefixLength)) != 0) {
-        return false;
-    }
-    int depth = 0;  // folders below ./data/
-    const char* segment = path + prefixLength;
-    while (*segment != 0) {
-        const char* stop = segment;
-        while (*stop != 0 && *stop != '/' && *stop != '\\') {
-            stop++;
-        }
-        const int segmentLength = int(stop - segment);
-        if (segmentLength == 2 && segment[0] == '.' && segment[1] == '.') {
-            depth--;
-            if (depth < 0) {
-                return false;
-            }
-        } else if (segmentLength > 0 && !(segmentLength == 1 && segment[0] == '.')) {
-            depth++;
-        }
-        segment = *stop != 0 ? stop + 1 : stop;
-    }
-    return true;
 }
 
 }  // namespace
@@ -304,11 +261,8 @@ void TakePlacementFile(const PlacementFileData& data)
 
 int StageTexturePath(const char* directory, const char* name, char* path, int pathSize)
 {
-    if (!FormTexturePath(directory, name, path, pathSize)) {
-        if (pathSize > 0) {
-            path[0] = 0;
-        }
-        return 0;
-    }
-    return 1;
+    // All 31 bytes are the name when none of them is zero.
+    const void* end = std::memchr(name, 0, kTextureNameLength);
+    const int nameLength = end != nullptr ? int(static_cast<const char*>(end) - name) : kTextureNameLength;
+    return ResolveDataPath(directory, name, nameLength, path, pathSize);
 }

@@ -83,10 +83,21 @@ void TakeBlockFile(const BlockFileData& data);
 void TakePlacementFile(const PlacementFileData& data);
 
 // The path that loading the stage texture `name` (its kTextureNameLength bytes, all of them the
-// name when none is zero) from `directory` opens: directory followed by the name. 0 and no path
-// when the path would leave ./data/ (an absolute name, a drive letter, or ".." segments climbing
-// above ./data/, "\" counting as a separator too) or does not fit `pathSize`.
+// name when none is zero) from `directory` opens, found by ResolveDataPath. 0 and no path when
+// there is none: the name would leave ./data/, is empty or names a folder, or the path does
+// not fit `pathSize`.
 int StageTexturePath(const char* directory, const char* name, char* path, int pathSize);
+
+// Data paths (paths.cpp). The file below ./data/ that `directory` (under "./data/") and a name
+// of `nameLength` bytes (code page 932, "\\" or "/" between folders, as a stage folder made on
+// Windows may write it) mean, as UTF-8 into `path`: each folder and the file's own name as
+// written when that exists, else the first in byte order of those that differ from it only in
+// the case of ASCII letters; a segment that matches nothing is kept as written. ".." is taken
+// lexically. 0 and no path when the name would leave ./data/ (an absolute name, a drive letter,
+// ".." climbing above ./data/), names a folder, is no code page 932 text, is longer than
+// kMaxDataNameLength or its path does not fit `pathSize`.
+constexpr int kMaxDataNameLength = 64;
+int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize);
 
 // Loading sequence (loading.cpp). A stage that cannot be played is refused: a box with caption
 // "ERROR" names the file and its fault, and the game goes back to the title with everything of

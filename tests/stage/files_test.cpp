@@ -257,12 +257,14 @@ TEST(StageTexturePath, OpenedPathOrNone)
     };
     const Case cases[] = {
         {"wall.png", "./data/map/wall.png"},
-        {"", "./data/map/"},
-        {"../null.bmp", "./data/map/../null.bmp"},
-        {"sub/../wall.png", "./data/map/sub/../wall.png"},
-        {"..\\null.bmp", "./data/map/..\\null.bmp"},
-        {"./x/.././y.png", "./data/map/./x/.././y.png"},
-        {"../map/../title.bmp", "./data/map/../map/../title.bmp"},
+        {"", nullptr},  // the bare folder: no file
+        {"../null.bmp", "./data/null.bmp"},
+        {"sub/../wall.png", "./data/map/wall.png"},
+        {"..\\null.bmp", "./data/null.bmp"},
+        {"./x/.././y.png", "./data/map/y.png"},
+        {"../map/../title.bmp", "./data/title.bmp"},
+        {"sub\\", nullptr},
+        {"sub/..", nullptr},
         {"../../secret.png", nullptr},
         {"..\\..\\secret.png", nullptr},
         {"../..", nullptr},

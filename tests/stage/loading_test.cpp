@@ -365,7 +365,7 @@ const BadFileCase kBadFileCases[] = {
          EXPECT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[1], path, sizeof path), 0);
          EXPECT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[2], path, sizeof path), 0);
          ASSERT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[3], path, sizeof path), 1);
-         EXPECT_STREQ(path, "./data/map/../null.bmp");
+         EXPECT_STREQ(path, "./data/null.bmp");
      }},
     // 6: numbers no stage holds, in records in use; other records are ignored.
     {"NaN corner in an active block",

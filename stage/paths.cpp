@@ -1,0 +1,203 @@
+// paths.cpp: finds the file below ./data/ that a name read from a stage file (or a fixed
+// picture name) means, as a stage folder copied from a Windows machine writes it.
+#include "stage/stage.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr char kDataDirectory[] = "./data/";
+constexpr int kDataDirectoryLength = int(sizeof kDataDirectory) - 1;
+
+bool IsAsciiLetter(unsigned value)
+{
+    return (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
+}
+
+unsigned char FoldAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? (unsigned char)(c - 'A' + 'a') : c;
+}
+
+// Equal but for the case of ASCII letters; every other byte must match.
+bool SameIgnoringAsciiCase(const std::u8string& a, const std::u8string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); i++) {
+        if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends one segment, lexically: "" and "." add nothing, ".." drops the segment before it.
+// False when ".." would climb above ./data/.
+bool AddSegment(std::vector<std::u8string>* segments, const std::u8string& segment)
+{
+    if (segment.empty() || segment == u8".") {
+        return true;
+    }
+    if (segment == u8"..") {
+        if (segments->empty()) {
+            return false;
+        }
+        segments->pop_back();
+        return true;
+    }
+    segments->push_back(segment);
+    return true;
+}
+
+// One segment of a decoded name, back to UTF-8 (the file names of this platform).
+bool SegmentToUtf8(const WCHAR* units, int count, std::u8string* segment)
+{
+    segment->clear();
+    if (count == 0) {
+        return true;
+    }
+    char bytes[3 * kMaxDataNameLength + 4];  // up to three UTF-8 bytes per code unit
+    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, count, bytes, int(sizeof bytes),
+                                           nullptr, nullptr);
+    if (length <= 0) {
+        return false;
+    }
+    for (int i = 0; i < length; i++) {
+        segment->push_back(char8_t(bytes[i]));
+    }
+    return true;
+}
+
+// The entry of `folder` that `segment` names: the exact name when it exists as the right kind
+// (a folder when `wantFolder`, else anything but a folder), otherwise the first in byte order
+// of the entries equal to it but for the case of ASCII letters. False when there is none.
+bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment, bool wantFolder,
+               std::u8string* found)
+{
+    std::error_code error;
+    const auto isWanted = [&](const std::filesystem::path& entry) {
+        std::error_code statusError;
+        const std::filesystem::file_status status = std::filesystem::status(entry, statusError);
+        if (statusError || !std::filesystem::exists(status)) {
+            return false;
+        }
+        return std::filesystem::is_directory(status) == wantFolder;
+    };
+    if (isWanted(folder / segment)) {
+        *found = segment;
+        return true;
+    }
+    bool any = false;
+    std::filesystem::directory_iterator entry(folder, error);
+    const std::filesystem::directory_iterator end;
+    while (!error && entry != end) {
+        const std::u8string name = entry->path().filename().u8string();
+        if (SameIgnoringAsciiCase(name, segment) && (!any || name < *found) && isWanted(entry->path())) {
+            *found = name;
+            any = true;
+        }
+        entry.increment(error);
+    }
+    return any;
+}
+
+}  // namespace
+
+int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize)
+{
+    if (pathSize > 0) {
+        path[0] = 0;
+    }
+    if (std::strncmp(directory, kDataDirectory, size_t(kDataDirectoryLength)) != 0 || nameLength < 0) {
+        return 0;
+    }
+
+    // The name as code page 932 text: its second bytes may be 0x5C, so it is decoded before
+    // any "\" is taken as a separator. Text that is no code page 932 names no file.
+    WCHAR units[kMaxDataNameLength];
+    int unitCount = 0;
+    if (nameLength > 0) {
+        if (nameLength > kMaxDataNameLength) {
+            return 0;
+        }
+        unitCount = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name, nameLength, units, kMaxDataNameLength);
+        if (unitCount <= 0) {
+            return 0;
+        }
+    }
+    // An absolute name or one with a drive letter leaves the data folder.
+    if (unitCount >= 1 && (units[0] == L'/' || units[0] == L'\\')) {
+        return 0;
+    }
+    if (unitCount >= 2 && IsAsciiLetter(unsigned(units[0])) && units[1] == L':') {
+        return 0;
+    }
+
+    // The segments below ./data/: the directory's, then the name's, with ".." taken lexically.
+    std::vector<std::u8string> segments;
+    std::u8string segment;
+    for (const char* c = directory + kDataDirectoryLength; *c != 0; c++) {
+        if (*c == '/') {
+            if (!AddSegment(&segments, segment)) {
+                return 0;
+            }
+            segment.clear();
+        } else {
+            segment.push_back(char8_t(*c));
+        }
+    }
+    if (!AddSegment(&segments, segment)) {
+        return 0;
+    }
+    int start = 0;
+    for (int i = 0; i <= unitCount; i++) {
+        if (i < unitCount && units[i] != L'/' && units[i] != L'\\') {
+            continue;
+        }
+        if (!SegmentToUtf8(units + start, i - start, &segment)) {
+            return 0;
+        }
+        const bool last = i == unitCount;
+        // The name must end in a file's name, not in a folder.
+        if (last && (segment.empty() || segment == u8"." || segment == u8"..")) {
+            return 0;
+        }
+        if (!AddSegment(&segments, segment)) {
+            return 0;
+        }
+        start = i + 1;
+    }
+
+    // Each segment as it stands when it exists, else its first match ignoring ASCII case.
+    // Once a segment matches nothing, the rest are kept as written: the open will fail.
+    std::filesystem::path folder(u8"./data");
+    std::u8string resolved(u8"./data");
+    bool matching = true;
+    for (size_t i = 0; i < segments.size(); i++) {
+        const bool wantFolder = i + 1 < segments.size();
+        std::u8string found;
+        if (matching && FindEntry(folder, segments[i], wantFolder, &found)) {
+            folder /= found;
+        } else {
+            matching = false;
+            found = segments[i];
+        }
+        resolved += u8"/";
+        resolved += found;
+    }
+
+    if (int(resolved.size()) >= pathSize) {
+        return 0;
+    }
+    std::memcpy(path, resolved.data(), resolved.size());
+    path[resolved.size()] = 0;
+    return 1;
+}

@@ -1,0 +1,133 @@
+// paths_test.cpp: names from stage files as a Windows machine writes them (code page 932,
+// "\" between folders, any letter case) found in small folder trees written by the tests.
+#include "stage/stage.h"
+#include "support/stage_files.h"
+
+#include "shell/shell.h"
+#include "simulation/simulation.h"
+#include <win32/scripted.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// UTF-8 file names, and the code page 932 bytes that name them.
+#define KATAKANA_SO_UTF8 "\xE3\x82\xBD"     // U+30BD; code page 932 0x83 0x5C
+#define KANJI_OMOTE_UTF8 "\xE8\xA1\xA8"     // U+8868; code page 932 0x95 0x5C
+#define FULLWIDTH_A_UTF8 "\xEF\xBC\xA1"     // U+FF21; code page 932 0x82 0x60
+#define FULLWIDTH_SMALL_A_UTF8 "\xEF\xBD\x81"  // U+FF41; code page 932 0x82 0x81
+#define FULLWIDTH_BACKSLASH_UTF8 "\xEF\xBC\xBC"  // U+FF3C; code page 932 0x81 0x5F
+
+// Makes each entry below the working folder: a folder when it ends in "/", else an empty file.
+void MakeTree(const std::vector<std::string>& entries)
+{
+    for (const std::string& entry : entries) {
+        const std::filesystem::path path(entry);
+        if (entry.back() == '/') {
+            std::filesystem::create_directories(path);
+        } else {
+            std::filesystem::create_directories(path.parent_path());
+            WriteFileBytes(entry, {});
+        }
+    }
+}
+
+TEST(ResolveDataPath, WindowsNamesFindTheirFiles)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> tree;  // below the working folder, which has only data/
+        const char* directory;
+        const char* name;
+        const char* path;  // null: none
+    };
+    const Case cases[] = {
+        {"exact name", {"data/map/wall.png"}, "./data/map/", "wall.png", "./data/map/wall.png"},
+        {"letter case differs", {"data/map/Wall.PNG"}, "./data/map/", "wall.png", "./data/map/Wall.PNG"},
+        {"the exact name wins over its case variants", {"data/map/WALL.png", "data/map/wall.png", "data/map/Wall.png"},
+         "./data/map/", "wall.png", "./data/map/wall.png"},
+        {"first of the case variants in byte order", {"data/map/a.PNG", "data/map/A.png", "data/map/A.PNG"},
+         "./data/map/", "a.png", "./data/map/A.PNG"},
+        {"backslashes between folders, folders in any case", {"data/map/Tex/Stone.bmp"}, "./data/map/",
+         "TEX\\stone.BMP", "./data/map/Tex/Stone.bmp"},
+        {"the stage folder itself in another case", {"data/MAP/stage1.bd1"}, "./data/map/", "stage1.bd1",
+         "./data/MAP/stage1.bd1"},
+        {"up from the stage folder", {"data/Null.BMP"}, "./data/map/", "..\\NULL.bmp", "./data/Null.BMP"},
+        {"a folder with the file's name is passed over", {"data/map/wall.png/", "data/map/WALL.PNG"}, "./data/map/",
+         "wall.png", "./data/map/WALL.PNG"},
+        {"a file with the folder's name is passed over", {"data/map/tex", "data/map/TEX/a.bmp"}, "./data/map/",
+         "tex\\a.bmp", "./data/map/TEX/a.bmp"},
+        {"nothing matches: kept as written", {"data/map/"}, "./data/map/", "Tex\\Wall.png", "./data/map/Tex/Wall.png"},
+        {"0x5C as the second byte of a character", {"data/map/" KATAKANA_SO_UTF8 ".png"}, "./data/map/",
+         "\x83\x5C.png", "./data/map/" KATAKANA_SO_UTF8 ".png"},
+        {"a folder whose name ends in 0x5C, then a separator", {"data/map/" KANJI_OMOTE_UTF8 "/a.PNG"},
+         "./data/map/", "\x95\x5C\\A.png", "./data/map/" KANJI_OMOTE_UTF8 "/a.PNG"},
+        {"full-width letters keep their case", {"data/map/" FULLWIDTH_SMALL_A_UTF8 ".png"}, "./data/map/",
+         "\x82\x60.png", "./data/map/" FULLWIDTH_A_UTF8 ".png"},
+        {"a full-width backslash is no separator", {"data/map/a" FULLWIDTH_BACKSLASH_UTF8 "b.png"}, "./data/map/",
+         "A\x81\x5F" "B.png", "./data/map/a" FULLWIDTH_BACKSLASH_UTF8 "b.png"},
+        {"a cut character is no code page 932 text", {"data/map/"}, "./data/map/", "a\x83", nullptr},
+        {"a byte that starts no character", {"data/map/"}, "./data/map/", "\xFF.png", nullptr},
+        {"climbing above ./data/ through a real folder", {"data/map/sub/"}, "./data/map/", "SUB\\..\\..\\..\\x.png",
+         nullptr},
+        {"a directory outside ./data/", {"other/x.png"}, "./other/", "x.png", nullptr},
+        {"a name that ends in a folder", {"data/map/tex/"}, "./data/map/", "TEX\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        ScopedStageFolder folder;
+        std::filesystem::remove_all("data/map");
+        MakeTree(c.tree);
+        char path[256];
+        const int found = ResolveDataPath(c.directory, c.name, int(std::strlen(c.name)), path, sizeof path);
+        if (c.path == nullptr) {
+            EXPECT_EQ(found, 0) << c.what;
+            EXPECT_STREQ(path, "") << c.what;
+        } else {
+            EXPECT_EQ(found, 1) << c.what;
+            EXPECT_STREQ(path, c.path) << c.what;
+        }
+    }
+}
+
+TEST(ResolveDataPath, PathTooLongForItsBufferIsNone)
+{
+    ScopedStageFolder folder;
+    char path[20];
+    EXPECT_EQ(ResolveDataPath("./data/map/", "wall.png", 8, path, sizeof path), 1);
+    EXPECT_STREQ(path, "./data/map/wall.png");
+    EXPECT_EQ(ResolveDataPath("./data/map/", "walls.png", 9, path, sizeof path), 0);
+    EXPECT_STREQ(path, "");
+}
+
+// A stage folder copied from Windows: the folder and the files in capitals, a texture named
+// with a backslash in other letters. The stage loads and its texture name finds its file.
+TEST(ResolveDataPath, StageFolderCopiedFromWindows)
+{
+    ScopedStageFolder folder;
+    StageSpec stage = TinyStage();
+    stage.textureNames[0] = "Tex\\FLOOR.png";
+    WriteStage(1, stage);
+    std::filesystem::rename("data/map", "data/MAP");
+    std::filesystem::rename("data/MAP/stage1.bd1", "data/MAP/STAGE1.BD1");
+    std::filesystem::rename("data/MAP/stage1.pd1", "data/MAP/Stage1.Pd1");
+    MakeTree({"data/MAP/tex/Floor.png"});
+
+    ScriptedReset();
+    gameState = StatePlaying;  // as the frame driver sets it before the load
+    stageNumber = 1;
+    LoadStage();
+    EXPECT_EQ(ScriptedBoxCount(), 0) << ScriptedBoxAt(0)->text;
+    EXPECT_EQ(gameState, StatePlaying);
+    EXPECT_NE(blocks[0].active, 0);
+    EXPECT_EQ(placementCount, 2);
+    char path[256];
+    ASSERT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[0], path, sizeof path), 1);
+    EXPECT_STREQ(path, "./data/MAP/tex/Floor.png");
+}
+
+}  // namespace
