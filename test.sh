@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; non-zero on any failure.
-# Stages: the ordinary build and its tests; the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-sanitize/).
+# Stages: the ordinary build and its tests (which also leave the stage files they write as fuzz
+# seeds); the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-sanitize/); the fuzz targets, built with clang (build-fuzz/), a minute each.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -10,9 +11,15 @@ jobs=$(nproc)
 echo "== tests"
 scripts/configure.sh build Release
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+rm -rf build-fuzz/seeds
+PELLMOOR_SEED_DIR=$PWD/build-fuzz/seeds ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== tests under the sanitizers"
 scripts/configure.sh build-sanitize RelWithDebInfo -DPELLMOOR_SANITIZE=ON
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== fuzz targets"
+CC=clang-14 CXX=clang++-14 scripts/configure.sh build-fuzz RelWithDebInfo -DPELLMOOR_FUZZ=ON
+cmake --build build-fuzz --target pellmoor-fuzz
+scripts/fuzz.sh 60

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of build-fuzz/ for SECONDS each, as many at a time as there are cores.
+# Usage: scripts/fuzz.sh SECONDS [TARGET...]   (all targets when none is named)
+# Seeds: the shipped data of build/data/ and the stage files the tests write (gathered by running
+# the tests of build/ once with PELLMOOR_SEED_DIR), and the committed regression inputs of
+# fuzz/regressions/TARGET/. Each target's corpus grows in build-fuzz/corpus/TARGET/ from run to
+# run; its log is build-fuzz/logs/TARGET.log. A crash or hang is written to
+# build-fuzz/artifacts/TARGET/ and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=$1
+shift
+all=(block placement)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+
+# The largest input worth trying: a block file of 100 records, a placement file of 50.
+declare -A maxLength=([block]=32768 [placement]=1024)
+
+seeds=$root/build-fuzz/seeds
+if [ ! -d "$seeds/block" ]; then
+  PELLMOOR_SEED_DIR=$seeds ctest --test-dir build -j "$(nproc)" >/dev/null
+fi
+mkdir -p "$seeds"/{block,placement}
+shopt -s nullglob
+for f in build/data/map/*.bd1; do cp "$f" "$seeds/block/shipped-$(basename "$f")"; done
+for f in build/data/map/*.pd1; do cp "$f" "$seeds/placement/shipped-$(basename "$f")"; done
+
+run() {
+  local t=$1
+  local corpus=$root/build-fuzz/corpus/$t artifacts=$root/build-fuzz/artifacts/$t
+  mkdir -p "$corpus" "$artifacts" "$root/build-fuzz/logs"
+  local dirs=("$corpus" "$seeds/$t")
+  [ -d "$root/fuzz/regressions/$t" ] && dirs+=("$root/fuzz/regressions/$t")
+  if "$root/build-fuzz/fuzz/pellmoor-fuzz-$t" -max_total_time="$seconds" -timeout=10 -max_len="${maxLength[$t]}" \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "${dirs[@]}" >"$root/build-fuzz/logs/$t.log" 2>&1; then
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$root/build-fuzz/logs/$t.log")
+    echo "fuzz $t: ${runs:-?} executions in ${seconds} s, corpus of $(ls "$corpus" | wc -l) inputs"
+  else
+    echo "fuzz $t: FAILED; inputs in $artifacts/, log build-fuzz/logs/$t.log:"
+    tail -n 40 "$root/build-fuzz/logs/$t.log"
+    return 1
+  fi
+}
+
+failed=0
+slots=$(nproc)
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$slots" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit $failed
