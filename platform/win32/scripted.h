@@ -12,13 +12,23 @@ struct ScriptedBox {
     UINT style;
 };
 
-// Forgets every window, class, queued message, key, scripted event and recorded box;
-// clock 0, foreground on. Call at the start of each test.
+// Forgets every window, class, queued message, key, scripted event, hook and recorded box;
+// clock 0, foreground on. Call at the start of each test. The SDL windows of earlier tests
+// are destroyed here, so whatever drew on them must have been released by then.
 void ScriptedReset(void);
+
+// Called at the start of every PeekMessageA, before the queue is looked at: once per pass of
+// the game's main loop. Null for none.
+void ScriptedSetPassHook(void (*hook)(void));
+
+// Makes CreateWindowExA fail as when no window can be made (off again at reset).
+void ScriptedSetWindowCreationFails(bool fails);
 
 // Key messages (WM_KEYDOWN / WM_KEYUP with a virtual-key code) into the game window's queue,
 // now or when the virtual clock reaches a given time; they change the keyboard table only
-// when PeekMessageA takes them, as on Windows.
+// when PeekMessageA takes them, as on Windows. The game window is the newest window not
+// destroyed; scripted messages wait (in order) until there is one. VK_LSHIFT and VK_RSHIFT
+// come as VK_SHIFT messages of that side, as the platform sends them; VK_SHIFT is the left.
 void ScriptedQueueKey(int vk, bool down);
 void ScriptedQueueKeyAt(DWORD time, int vk, bool down);
 

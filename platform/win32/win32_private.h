@@ -1,0 +1,81 @@
+// win32_private.h: state and helpers shared by the common window, message and keyboard code
+// and the two backends (SDL and scripted). Not for the game.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+struct SDL_Window;
+
+// Window classes registered by RegisterClassExA; owned by window.cpp, live until reset.
+constexpr int kMaxWindowClasses = 8;
+struct Win32Class {
+    char name[64];
+    WNDPROC procedure;
+    WNDCLASSEXA record;  // as registered; the icon, cursor and brush handles are kept here
+};
+extern Win32Class win32Classes[kMaxWindowClasses];
+extern int win32ClassCount;
+
+// Windows made by CreateWindowExA; handle = slot index + 1. A destroyed window keeps its slot
+// (alive 0) and its hidden SDL window until reset or the end of the process.
+constexpr int kMaxWindows = 16;
+struct Win32Window {
+    SDL_Window* sdlWindow;
+    int classIndex;
+    int alive;    // 1 from creation until DestroyWindow
+    int focused;  // 1 while it has the keyboard focus (SDL backend)
+    int clientWidth;
+    int clientHeight;
+};
+extern Win32Window win32Windows[kMaxWindows];
+extern int win32WindowCount;
+
+// The thread's message queue, oldest first; owned by messages.cpp.
+constexpr int kMaxQueuedMessages = 1024;
+extern MSG win32Queue[kMaxQueuedMessages];
+extern int win32QueueCount;
+
+// The thread's keyboard table as of the key messages taken so far: 256 bytes by virtual-key
+// code, bit 7 meaning down; owned by keyboard.cpp.
+extern BYTE win32KeyTable[256];
+
+// Scan codes carried in a key message's lParam for the two Shift keys (set 1).
+constexpr int kScanLeftShift = 0x2A;
+constexpr int kScanRightShift = 0x36;
+
+// Window table access (window.cpp).
+Win32Window* Win32FindWindow(HWND window);       // null for a null or unknown handle
+HWND Win32HandleOf(const Win32Window* window);
+HWND Win32LatestLiveWindow(void);                // the newest window not destroyed, or null
+HWND Win32WindowFromSdlId(unsigned int sdlWindowId);
+void Win32ForgetWindows(void);                   // destroys every SDL window, forgets all classes
+void Win32ShutDown(void);                        // the end of the process: windows and SDL go
+int Win32InitSdlVideo(void);                     // SDL video up, once; 0 when it cannot be
+
+// Message queue (messages.cpp).
+void Win32PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void Win32PostKey(HWND window, int virtualKey, int scanCode, bool down);
+void Win32RemoveMessages(HWND window, bool keysOnly);
+void Win32ClearQueue(void);
+void Win32RunBoxLoop(void);  // after a message box closes: what its own loop took meanwhile
+
+// Keyboard table (keyboard.cpp).
+void Win32ApplyKey(int virtualKey, int scanCode, bool down);  // as if its message were taken
+void Win32ApplyKeyMessage(const MSG* message);
+void Win32ReleaseAllKeys(void);
+
+// Text (text.cpp): code page 932 bytes to UTF-8, zero-terminated, cut to fit; bytes that are
+// not code page 932 become '?'.
+void Win32TextToUtf8(const char* text, char* out, size_t outSize);
+
+// What each backend provides besides its public functions.
+int Win32OpenVideo(void);             // SDL's video subsystem ready (once); 0 when it cannot be
+void Win32PumpEvents(void);           // outside events into the queue; at every PeekMessageA
+void Win32BeforeKeyboardRead(void);   // at the start of every GetKeyboardState
+
+// SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
+// platform does not report, and the scan code its key messages carry.
+int Win32VirtualKeyFromSdl(int keycode, int scancode);
+int Win32ScanCodeFromSdl(int scancode);
