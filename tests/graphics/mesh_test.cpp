@@ -3,6 +3,7 @@
 #include "game_fixture.h"
 
 #include "graphics/graphics.h"
+#include "simulation/simulation.h"
 #include "stage/stage.h"
 
 #include <gtest/gtest.h>
