@@ -204,8 +204,8 @@ int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, 
                     return 0;
                 }
                 if (!IsCoordinate(c)) {
-                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner beyond %g units", path, i,
-                                  double(kCoordinateLimit));
+                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner coordinate beyond %.0f", path,
+                                  i, double(kCoordinateLimit));
                     return 0;
                 }
             }
@@ -260,8 +260,8 @@ int ReadPlacementFile(const char* directory, const char* name, PlacementFileData
                 return 0;
             }
             if (!IsCoordinate(c)) {
-                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position beyond %g units", path, i,
-                              double(kCoordinateLimit));
+                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position coordinate beyond %.0f",
+                              path, i, double(kCoordinateLimit));
                 return 0;
             }
         }
