@@ -1,6 +1,8 @@
 // frame_test.cpp: one frame's state step, the message box text, the random source and the
 // game window as start-up makes it.
 #include "game_run.h"
+#include "stage/stage.h"
+#include "support/stage_files.h"
 
 #include <gtest/gtest.h>
 #include <win32/scripted.h>
@@ -14,9 +16,18 @@
 
 namespace {
 
+// Enter starts a real game: four plain stages in a temporary working folder, and stage 1
+// loaded so that a frame that starts in the playing state has a world to play.
 class Frame : public ::testing::Test {
 protected:
-    void SetUp() override { ResetShell(); }
+    void SetUp() override
+    {
+        WriteTinyStages();
+        stageNumber = 1;
+        LoadStage();
+        ResetShell();
+    }
+    ScopedStageFolder folder;
 };
 
 // "全クリヽ(´おめ｀)ノ全クリ" in code page 932.

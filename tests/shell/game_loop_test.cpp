@@ -1,15 +1,26 @@
 // game_loop_test.cpp: the whole program on the scripted backend: exit codes, the one message
 // per pass, Escape, Enter held, the foreground, the pacing and keys around message boxes.
 #include "game_run.h"
+#include "stage/stage.h"
+#include "support/stage_files.h"
 
 #include <gtest/gtest.h>
 #include <win32/scripted.h>
 
 namespace {
 
+// Enter starts a real game: four plain stages in a temporary working folder, and stage 1
+// loaded so that a frame that starts in the playing state has a world to play.
 class GameLoop : public ::testing::Test {
 protected:
-    void SetUp() override { ResetShell(); }
+    void SetUp() override
+    {
+        WriteTinyStages();
+        stageNumber = 1;
+        LoadStage();
+        ResetShell();
+    }
+    ScopedStageFolder folder;
 };
 
 LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include <scripted.h>
+
+#include "shell/shell.h"
+
 #include "world.h"
 
 namespace {
@@ -132,13 +136,27 @@ TEST(EntryFaceMemory, StartsAtFaceZero)
 
 TEST(EntryFaceMemory, CarriesOverToTheNextStagesBlockOfTheSameNumber)
 {
+    ScriptedReset();
     ClearWorld();
-    PutBlocks({BoxBlock({0, 0, 0}, {1, 1, 1})});
+    ScopedStageFolder folder;
+    StageSpec first;
+    first.blocks.push_back(BoxBlock({0, 0, 0}, {1, 1, 1}));
+    first.placements.push_back(PlayerAt({0.5f, 1, 0.5f}));
+    WriteStage(1, first);
+    StageSpec second;
+    second.blocks.push_back(BoxBlock({-4, 2, -4}, {-3, 3, -3}));
+    second.placements.push_back(PlayerAt({-3.5f, 3, -3.5f}));
+    WriteStage(2, second);
+
+    stageNumber = 1;
+    LoadStage();
     int8_t face = -1;
     ASSERT_EQ(FindBlockAt(1.5f, 0.5f, 0.5f, 12, &face), -1);  // outside the +x face
-    // The next stage puts another block into slot 0; nothing clears the memory.
-    blocks[0] = BoxBlock({-4, 2, -4}, {-3, 3, -3});
-    BuildCollision();
+    ASSERT_EQ(lastOutsideFace[0][12], 3);
+    stageNumber = 2;
+    LoadStage();
+    ASSERT_EQ(ScriptedBoxCount(), 0);
+    EXPECT_EQ(lastOutsideFace[0][12], 3);
     EXPECT_EQ(FindBlockAt(-3.5f, 2.5f, -3.5f, 12, &face), 0);
     EXPECT_EQ(face, 3);
 }
@@ -225,15 +243,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CubeWorld, HeadOnContactStaysWithinAHairOfTheStart)
 {
-    // The step left is |k| len with |k| = 1 - 3.141592 / pi rounded, about 2.3e-7.
+    // From the plane of the -z face straight in by 2.5: X = O + n len k with n = (0, 0, -1) and
+    // k = 3.141592 / 3.14159274 (pi rounded to single) - 1 = -2.2767297e-7, formed in double
+    // and rounded once, so z = 2.5 * 2.2767297e-7 = 5.6918242e-7, a hair into the face.
     int8_t face = -1;
-    ASSERT_EQ(FindBlockAt(0.5f, 0.5f, -2.0f, 31, &face), -1);
-    float x = 0.5f, y = 0.5f, z = 0.5f;
-    ASSERT_EQ(ResolveWallContact(0.5f, 0.5f, 0.5f, &x, &y, &z, 0.5f, 0.5f, -2.0f, 31), 1);
-    EXPECT_EQ(x, 0.5f);
-    EXPECT_EQ(y, 0.5f);
-    EXPECT_NEAR(z, -2.0f, 2.5f * 3e-7f);
-    EXPECT_NE(z, -2.0f);  // a hair into the face, not exactly back
+    ASSERT_EQ(FindBlockAt(0.3f, 0.6f, 0.0f, 31, &face), -1);  // on the plane, off the centre
+    ASSERT_EQ(lastOutsideFace[0][31], 2);
+    float x = 0.3f, y = 0.6f, z = 2.5f;
+    ASSERT_EQ(ResolveWallContact(0.3f, 0.6f, 0.5f, &x, &y, &z, 0.3f, 0.6f, 0.0f, 31), 1);
+    EXPECT_EQ(x, 0.3f);
+    EXPECT_EQ(y, 0.6f);
+    EXPECT_NEAR(z, 5.6918242e-7f, 1e-13f);
 }
 
 // FindSegmentHit: block 0 far along +z, block 1 near.
