@@ -18,6 +18,10 @@ constexpr int kD3DStageCount = 8;
 constexpr int kD3DRenderStateCount = 256;
 constexpr int kD3DStageStateCount = 32;
 // Vertex attribute slots of every program the device builds.
+// Direct3D fills a pixel whose centre lies on a top edge and not one on a bottom edge; Mesa
+// settles those ties the other way. Everything drawn is raised by this fraction of a pixel
+// (several of the rasterizer's sub-pixel steps), so that the ties fall as on Windows.
+constexpr double kFillRuleNudge = 1.0 / 64.0;
 constexpr GLuint kAttribPosition = 0;
 constexpr GLuint kAttribDiffuse = 1;
 constexpr GLuint kAttribTexCoord = 2;

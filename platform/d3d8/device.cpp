@@ -210,13 +210,20 @@ void CombineTransforms(D3D8Device* device)
             wv[r][c] = sum;
         }
     }
+    // The clip y gains nudge * w, raising everything by kFillRuleNudge pixels.
+    double nudge = 2.0 * kFillRuleNudge / device->backHeight;
     for (int r = 0; r < 4; ++r) {
+        double row[4];
         for (int c = 0; c < 4; ++c) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k) {
                 sum += wv[r][k] * device->projection.m[k][c];
             }
-            device->combined[r * 4 + c] = float(sum);
+            row[c] = sum;
+        }
+        row[1] += nudge * row[3];
+        for (int c = 0; c < 4; ++c) {
+            device->combined[r * 4 + c] = float(row[c]);
         }
         device->eyeDepth[r] = float(wv[r][2]);
     }
@@ -623,7 +630,9 @@ HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DW
         return D3DERR_NOTAVAILABLE;
     }
 
-    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    // Window rows run down from the top as Direct3D's do, so that the back buffer's first row is
+    // the picture's top and the fill rules see edges as Direct3D does; depth 0 to 1.
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (!BuildBackBuffer(device)) {
@@ -760,9 +769,9 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     bool sameSize = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
-    glBlitFramebuffer(src.left, backHeight - src.bottom, src.right, backHeight - src.top, dst.left,
-                      drawableH - dst.bottom, dst.right, drawableH - dst.top, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
+    // The back buffer's rows run down, the window's up: the copy turns it over.
+    glBlitFramebuffer(src.left, src.top, src.right, src.bottom, dst.left, drawableH - dst.top, dst.right,
+                      drawableH - dst.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return D3D_OK;
@@ -861,7 +870,7 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
             if (x2 <= x1 || y2 <= y1) {
                 continue;
             }
-            glScissor(x1, backHeight - y2, x2 - x1, y2 - y1);
+            glScissor(x1, y1, x2 - x1, y2 - y1);
             glClear(bits);
         }
         glDisable(GL_SCISSOR_TEST);

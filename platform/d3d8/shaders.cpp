@@ -256,12 +256,12 @@ D3D8Program* BuildProgram(D3D8Device* device, uint64_t key)
     if (key & 1) {
         // Pixel to clip space for the back buffer, with Direct3D's pixel centres on whole
         // numbers: pixel x covers x - 0.5 .. x + 0.5, which OpenGL numbers x .. x + 1.
-        float w = float(device->backWidth);
-        float h = float(device->backHeight);
-        float m[16] = {2.0f / w, 0.0f, 0.0f, 0.0f,
-                       0.0f, -2.0f / h, 0.0f, 0.0f,
+        double w = device->backWidth;
+        double h = device->backHeight;
+        float m[16] = {float(2.0 / w), 0.0f, 0.0f, 0.0f,
+                       0.0f, float(-2.0 / h), 0.0f, 0.0f,
                        0.0f, 0.0f, 1.0f, 0.0f,
-                       1.0f / w - 1.0f, 1.0f - 1.0f / h, 0.0f, 1.0f};
+                       float(1.0 / w - 1.0), float(1.0 - (1.0 - 2.0 * kFillRuleNudge) / h), 0.0f, 1.0f};
         glProgramUniformMatrix4fv(program, p->uTransform, 1, GL_FALSE, m);
     }
     return p;

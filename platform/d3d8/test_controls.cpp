@@ -48,14 +48,10 @@ bool D3DTestReadBackBuffer(IDirect3DDevice8* device, DWORD* argb)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d->framebuffer);
     int w = d->backWidth;
     int h = d->backHeight;
-    std::vector<DWORD> rows(size_t(w) * h);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    // The back buffer's rows run from the top (see the device's clip control).
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
     if (glGetError() != GL_NO_ERROR) {
         return false;
-    }
-    // OpenGL's rows run bottom up.
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(argb + size_t(y) * w, rows.data() + size_t(h - 1 - y) * w, size_t(w) * sizeof(DWORD));
     }
     return true;
 }

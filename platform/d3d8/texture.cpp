@@ -53,7 +53,7 @@ void Upload(D3D8Texture* texture, UINT level)
     if (texture->device == nullptr || texture->glTexture == 0) {
         return;
     }
-    TexelFormat f;
+    TexelFormat f = {0, 0, 0, 0};
     FormatOf(texture->format, &f);
     DeviceMakeCurrent(texture->device);
     glTextureSubImage2D(texture->glTexture, GLint(level), 0, 0, GLsizei(LevelSize(texture->width, level)),
@@ -76,7 +76,7 @@ void Unlink(D3D8Texture* texture)
 
 UINT TexturePitch(const D3D8Texture* texture, UINT level)
 {
-    TexelFormat f;
+    TexelFormat f = {0, 0, 0, 0};
     FormatOf(texture->format, &f);
     return LevelSize(texture->width, level) * f.bytes;
 }
@@ -84,7 +84,7 @@ UINT TexturePitch(const D3D8Texture* texture, UINT level)
 HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                       D3DPOOL pool, D3D8Texture** out)
 {
-    TexelFormat f;
+    TexelFormat f = {0, 0, 0, 0};
     if (width == 0 || height == 0 || width > 8192 || height > 8192 || !FormatOf(format, &f) ||
         (usage & ~DWORD(D3DUSAGE_DYNAMIC)) != 0 || pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
