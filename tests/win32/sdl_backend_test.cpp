@@ -9,9 +9,23 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+// No display at all, whatever the shell running the tests has: the offscreen driver, and no
+// message box can be shown.
+class Headless : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+};
+const ::testing::Environment* const headless = ::testing::AddGlobalTestEnvironment(new Headless);
 
 TEST(SdlKeys, VirtualKeyCodes)
 {
