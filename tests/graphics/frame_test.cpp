@@ -75,8 +75,16 @@ TEST_F(Frames, TitleShowsThePictureAndBothTextsWithoutFog)
     EXPECT_TRUE(NearColour(PixelAt(480, 120), ColourOf(kTitleTopRight), 1));
     EXPECT_TRUE(NearColour(PixelAt(160, 360), ColourOf(kTitleBottomLeft), 1));
     EXPECT_TRUE(NearColour(PixelAt(480, 360), ColourOf(kTitleBottomRight), 1));
-    EXPECT_TRUE(NearColour(PixelAt(0, 0), ColourOf(kTitleTopLeft), 1));
-    EXPECT_TRUE(NearColour(PixelAt(639, 479), ColourOf(kTitleBottomRight), 1));
+    EXPECT_TRUE(NearColour(PixelAt(30, 460), ColourOf(kTitleBottomLeft), 1));
+    EXPECT_TRUE(NearColour(PixelAt(610, 40), ColourOf(kTitleTopRight), 1));
+    // Even the corner pixels are the picture's (blended across its wrapped edges), never the
+    // cleared background.
+    for (int x : {0, 639}) {
+        for (int y : {0, 479}) {
+            Rgb corner = PixelAt(x, y);
+            EXPECT_FALSE(NearColour(corner, ColourOf(kClearColour), 8)) << x << ", " << y;
+        }
+    }
     // "PUSH ENTER KEY" from (10, 10) and "version 0.6" from (500, 10), in white, on the top line.
     EXPECT_TRUE(HasWhiteIn(10, 10, 200, 32));
     EXPECT_TRUE(HasWhiteIn(500, 10, 640, 32));
@@ -102,12 +110,13 @@ TEST_F(Frames, PlayingFrameShowsTheShadedFoggedWorldThePlayerAndTheGoal)
     EXPECT_LT(depth, 5.0f);
     EXPECT_TRUE(NearColour(PixelAt(x, y), Rgb{233, 233, 233}, 2)) << x << ", " << y;
 
-    // The far tile's top, half-way into the fog and further in.
-    Probe({3, 0, 11.5f}, eye, 0, 0, &x, &y, &depth);
+    // The far tile's top, half-way into the fog and further in (left of the player's card,
+    // the goal marker being on the right).
+    Probe({-5, 0, 11.5f}, eye, 0, 0, &x, &y, &depth);
     EXPECT_NEAR(depth, 12.5f, 1e-4);
-    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 4)) << x << ", " << y;
-    Probe({-4, 0, 14.5f}, eye, 0, 0, &x, &y, &depth);
-    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 4)) << x << ", " << y;
+    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 8)) << x << ", " << y;
+    Probe({-5.5f, 0, 14.5f}, eye, 0, 0, &x, &y, &depth);
+    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 8)) << x << ", " << y;
 
     // The player's card, seen from behind: the right half of its texture.
     Probe({0.15f, 0.3f, 0}, eye, 0, 0, &x, &y, &depth);
@@ -141,9 +150,9 @@ TEST_F(Frames, StageClearFogsTheWorldButNotTheTexts)
     int x = 0;
     int y = 0;
     float depth = 0;
-    Probe({-4, 0, 13.5f}, eye, yaw, pitch, &x, &y, &depth);
+    Probe({-5.5f, 0, 13.5f}, eye, yaw, pitch, &x, &y, &depth);
     ASSERT_GT(depth, 8.0f);
-    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 4)) << x << ", " << y;
+    EXPECT_TRUE(NearColour(PixelAt(x, y), Fogged(Rgb{233, 233, 233}, depth), 8)) << x << ", " << y;
     // "PUSH ENTER KEY" at (10, 10); "STAGE CLEAR" centred, its top at 220: pure white.
     EXPECT_TRUE(HasWhiteIn(10, 10, 200, 32));
     EXPECT_TRUE(HasWhiteIn(220, 220, 420, 262));

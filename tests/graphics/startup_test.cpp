@@ -62,7 +62,9 @@ TEST_F(StartUp, ExitCodesAndBoxes)
         int failedDevices;  // CreateDevice attempts that fail, -1 for all
         int exitCode;
         const char* box;  // the one box shown, or null
-        int attempts;
+        int attempts;     // CreateDevice calls at least; a machine without hardware
+                          // acceleration (the software renderer of the tests) also fails both
+                          // hardware attempts and ends on the reference rasteriser
     };
     const Case cases[] = {
         {"Direct3DCreate8 fails", true, 0, 0, kCreateFailed, 0},
@@ -89,11 +91,17 @@ TEST_F(StartUp, ExitCodesAndBoxes)
             EXPECT_STREQ(ScriptedBoxAt(0)->text, c.box);
             EXPECT_EQ(ScriptedBoxAt(0)->style, UINT(MB_ICONERROR));
         }
-        ASSERT_EQ(D3DTestCreateDeviceCallCount(), c.attempts);
+        int calls = D3DTestCreateDeviceCallCount();
+        if (c.exitCode == 0) {
+            ASSERT_EQ(calls, c.attempts);
+        } else {
+            ASSERT_GE(calls, c.attempts);
+            ASSERT_LE(calls, 3);
+        }
         const D3DDEVTYPE types[3] = {D3DDEVTYPE_HAL, D3DDEVTYPE_HAL, D3DDEVTYPE_REF};
         const DWORD flags[3] = {D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING};
-        for (int i = 0; i < c.attempts; ++i) {
+        for (int i = 0; i < calls; ++i) {
             D3DDEVTYPE type = D3DDEVTYPE_HAL;
             DWORD behaviour = 0;
             ASSERT_TRUE(D3DTestCreateDeviceCall(i, &type, &behaviour));

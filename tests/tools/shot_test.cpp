@@ -196,8 +196,8 @@ TEST(Shot, BadOptionsAndAFailedStartUp)
         EXPECT_EQ(outcome.status, 2);
         EXPECT_FALSE(outcome.err.empty());
     }
-    // Without a video driver that gives OpenGL, the game's start-up fails.
-    Outcome failed = RunShot("--run 3", "SDL_VIDEODRIVER=dummy");
+    // With no OpenGL to be had, the game's start-up fails.
+    Outcome failed = RunShot("--run 3", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
     EXPECT_EQ(failed.status, 1) << failed.err;
 }
 
