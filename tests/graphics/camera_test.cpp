@@ -125,6 +125,54 @@ TEST(CameraFollow, StillPlayerGetsTheEyeOneBehindAndOneAbove)
     EXPECT_NEAR(cameraPitch, 1.570796 - std::atan2(1.0, -0.4), 1e-5);
 }
 
+// Each right-hand side is formed in double from the single-precision constants and state and
+// rounded once; d and dy are rounded to single as SafeAtan2 takes them. Evaluated in float
+// step by step, the same formulas differ in the last bits for many states.
+TEST(CameraFollow, EachValueIsRoundedOnceFromDouble)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    const double keep = double(0.8f);
+    const double blend = double(0.2f);
+    int floatDiffers = 0;
+    HoldKeys({});
+    for (int i = 0; i < 200; ++i) {
+        D3DXVECTOR3 p(next(-50, 50), next(0, 10), next(-50, 50));
+        float heading = next(-7, 7);
+        SetPlayer(p, heading);
+        D3DXVECTOR3 eye(p.x + next(-3, 3), p.y + next(-1, 3), p.z + next(-3, 3));
+        float yaw = next(-7, 7);
+        float tilt = next(-0.3f, 0.6f);
+        cameraEye = eye;
+        cameraYaw = yaw;
+        cameraTilt = tilt;
+        UpdateFollowCamera();
+
+        float t = float(double(tilt) * double(0.8f));
+        float x = float(keep * eye.x + blend * (double(p.x) - 1.0 * std::sin(double(heading))));
+        float z = float(keep * eye.z + blend * (double(p.z) - 1.0 * std::cos(double(heading))));
+        float y = float(keep * eye.y + blend * (double(p.y) + 1.0));
+        float w = float(keep * yaw + blend * heading);
+        float d = float(std::sqrt((double(p.x) - x) * (double(p.x) - x) + (double(p.z) - z) * (double(p.z) - z)));
+        float dy = float(double(p.y) + double(0.6f) - y);
+        float pitch = float((double(t) + double(1.570796f)) - SafeAtan2(d, dy));
+        ASSERT_EQ(cameraTilt, t) << i;
+        ASSERT_EQ(cameraEye.x, x) << i;
+        ASSERT_EQ(cameraEye.z, z) << i;
+        ASSERT_EQ(cameraEye.y, y) << i;
+        ASSERT_EQ(cameraYaw, w) << i;
+        ASSERT_EQ(cameraPitch, pitch) << i;
+
+        float xf = 0.8f * eye.x + 0.2f * (p.x - float(std::sin(double(heading))));
+        float wf = 0.8f * yaw + 0.2f * heading;
+        floatDiffers += (xf != x || wf != w) ? 1 : 0;
+    }
+    EXPECT_GT(floatDiffers, 10);
+}
+
 TEST(CameraFollow, TheYawIsBlendedUnwrapped)
 {
     SetPlayer(D3DXVECTOR3(0, 0, 0), 20.0f);  // more than three turns
