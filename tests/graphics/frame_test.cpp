@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,70 @@ protected:
         *y = int(sy);
     }
 };
+
+TEST_F(Frames, FixedStatesProjectionAndView)
+{
+    WriteGamePictures();
+    WriteTileStage({1.5f, 0, 3});
+    EnterStage();
+    struct RenderState {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    };
+    const RenderState renderStates[] = {
+        {D3DRS_ZENABLE, TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_LIGHTING, FALSE},
+        {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+        {D3DRS_ALPHABLENDENABLE, TRUE},
+        {D3DRS_FOGENABLE, TRUE},
+        {D3DRS_FOGCOLOR, 0x00004040},
+        {D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR},
+        {D3DRS_FOGSTART, 0x40A00000},  // 5.0f
+        {D3DRS_FOGEND, 0x41A00000},    // 20.0f
+    };
+    for (const RenderState& r : renderStates) {
+        DWORD value = 0xDEADBEEF;
+        device->GetRenderState(r.state, &value);
+        EXPECT_EQ(value, r.value) << "render state " << int(r.state);
+    }
+    struct StageState {
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+    };
+    const StageState stageStates[] = {
+        {D3DTSS_MIPFILTER, D3DTEXF_LINEAR},   {D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+        {D3DTSS_MINFILTER, D3DTEXF_LINEAR},   {D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {D3DTSS_COLORARG1, D3DTA_TEXTURE},    {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+        {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    };
+    for (const StageState& t : stageStates) {
+        DWORD value = 0xDEADBEEF;
+        device->GetTextureStageState(0, t.type, &value);
+        EXPECT_EQ(value, t.value) << "texture stage state " << int(t.type);
+    }
+    // 60 degrees as the float with bits 0x3F860A90, aspect 640 / 480, planes 0.1 and 20.
+    D3DXMATRIX projection;
+    device->GetTransform(D3DTS_PROJECTION, &projection);
+    double yScale = 1.0 / std::tan(double(std::bit_cast<float>(0x3F860A90u)) / 2.0);
+    EXPECT_NEAR(projection._22, yScale, 1e-6);
+    EXPECT_NEAR(projection._11, yScale / (640.0 / 480.0), 1e-6);
+    EXPECT_NEAR(projection._33, 20.0 / 19.9, 1e-6);
+    EXPECT_NEAR(projection._43, -0.1 * 20.0 / 19.9, 1e-6);
+    EXPECT_EQ(projection._34, 1.0f);
+    // The view this frame was drawn with: the eye at (0, 0.4, -1) looking along +z.
+    D3DXMATRIX view;
+    device->GetTransform(D3DTS_VIEW, &view);
+    EXPECT_NEAR(view._41, 0.0, 1e-6);
+    EXPECT_NEAR(view._42, -0.4, 1e-6);
+    EXPECT_NEAR(view._43, 1.0, 1e-6);
+    EXPECT_NEAR(view._33, 1.0, 1e-6);
+    DWORD format = 0;
+    device->GetVertexShader(&format);
+    EXPECT_EQ(format, DWORD(0x142));
+}
 
 TEST_F(Frames, TitleShowsThePictureAndBothTextsWithoutFog)
 {
