@@ -244,8 +244,6 @@ HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DW
 void DeviceMakeCurrent(D3D8Device* device);
 // The device's OpenGL state is no longer what it last set (someone else drew).
 void DeviceForgetGlState(D3D8Device* device);
-// Binds the back buffer as the target, for drawing and reading.
-void DeviceBindBackBuffer(D3D8Device* device);
 // Back-buffer rows, in OpenGL's bottom-up window rows: the row of Direct3D's row y.
 inline int DeviceGlRow(const D3D8Device* device, int y)
 {

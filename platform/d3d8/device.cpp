@@ -607,12 +607,6 @@ void DeviceForgetGlState(D3D8Device* device)
     device->dirty = DirtyAll;
 }
 
-void DeviceBindBackBuffer(D3D8Device* device)
-{
-    DeviceMakeCurrent(device);
-    glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
-}
-
 GLuint DeviceBuildProgram(const char* vertexSource, const char* fragmentSource)
 {
     GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
