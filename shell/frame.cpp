@@ -1,6 +1,9 @@
 // frame.cpp: one frame of the game: keys, Escape, the game states, pacing; and message boxes.
 #include "shell/shell.h"
 
+#include "simulation/simulation.h"
+#include "stage/stage.h"
+
 #include <mmsystem.h>
 
 #include <cstdarg>
@@ -27,12 +30,15 @@ void RunFrame(void)
         if (IsKeyPressed(VK_RETURN)) {
             gameState = StatePlaying;
             stageNumber = 1;
-            // The first stage is loaded here once stage loading is built.
+            LoadStage();
         }
         break;
     case StatePlaying:
-        // The playing step (win and loss, the player's commands, the enemies, movement)
-        // joins here as it is built.
+        // All four run, also when the first has just ended the stage or the game.
+        CheckWinAndLoss();
+        SetPlayerCommands();
+        UpdateEnemies();
+        MoveActors();
         break;
     case StateStageClear:
         if (IsKeyPressed(VK_RETURN)) {
@@ -44,7 +50,7 @@ void RunFrame(void)
                                          "\x83\x6d\x91\x53\x83\x4e\x83\x8a");
                 gameState = StateTitle;
             } else {
-                // The next stage is loaded here once stage loading is built.
+                LoadStage();
             }
         }
         break;

@@ -44,7 +44,9 @@ extern int32_t placementCount;
 extern D3DXVECTOR3 goalPosition;  // world units; kept when a new stage has no goal record
 
 // Derived per active block at each load (geometry.cpp), world units except the normals.
-extern D3DXVECTOR3 faceNormals[kMaxBlocks][6];  // outward, unit length
+// A face whose corners meet so that it has no normal takes its normal and plane from the next
+// corner triple that has one; a face collapsed to a line or a point has zero vectors in both.
+extern D3DXVECTOR3 faceNormals[kMaxBlocks][6];  // outward, unit length, or zero
 extern D3DXVECTOR3 faceCenters[kMaxBlocks][6];
 extern D3DXPLANE facePlanes[kMaxBlocks][6];     // normal pointing into the block
 extern int8_t blockQuadrant[kMaxBlocks];        // 0..3, or kQuadrantMixed
@@ -54,10 +56,40 @@ void ComputeFaceCenters(void);
 void ComputeFacePlanes(void);
 void ComputeBlockQuadrants(void);
 
-// Stage files (files.cpp).
-void ReadBlockFile(const char* directory, const char* name);
-void ReadPlacementFile(const char* directory, const char* name);
+// Stage files (files.cpp). A stage is read and checked into these records first and taken
+// into the stage tables only once both of its files are good, so that a refused stage leaves
+// the current one as it was.
+struct BlockFileData {
+    char textureNames[kStageTextureCount][kTextureNameLength];  // as in the file, maybe unterminated
+    Block records[kMaxBlocks];  // records 0..recordCount - 1 as read, corners in file units
+    int32_t recordCount;        // whole records read: the count field, clamped to kMaxBlocks
+};
+struct PlacementFileData {
+    Placement records[kMaxPlacements];  // records 0..recordCount - 1 as read, positions in file units
+    int32_t recordCount;                // whole records read: the count field, clamped to kMaxPlacements
+};
+constexpr int kFileFaultSize = 256;  // room for one line naming a file and its fault
 
-// Loading sequence (loading.cpp).
+// Reads directory + name and checks it. 1 when the file can be played; 0 with `fault` holding
+// one line that names the file and what is wrong with it (it cannot be opened, is too short
+// for its header, has a negative count, or a record in use holds a corner, position or heading
+// that is not a finite number or a coordinate beyond 1e6 file units).
+int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize);
+int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault,
+                      int faultSize);
+// Take a checked file into the stage tables: every block inactive first, then the names and the
+// records read; the placements with their positions scaled to world units, placementCount.
+void TakeBlockFile(const BlockFileData& data);
+void TakePlacementFile(const PlacementFileData& data);
+
+// The path that loading the stage texture `name` (its kTextureNameLength bytes, all of them the
+// name when none is zero) from `directory` opens: directory followed by the name. 0 and no path
+// when the path would leave ./data/ (an absolute name, a drive letter, or ".." segments climbing
+// above ./data/, "\" counting as a separator too) or does not fit `pathSize`.
+int StageTexturePath(const char* directory, const char* name, char* path, int pathSize);
+
+// Loading sequence (loading.cpp). A stage that cannot be played is refused: a box with caption
+// "ERROR" names the file and its fault, and the game goes back to the title with everything of
+// the current stage as it was.
 void LoadStage(void);
 void BuildStageGeometry(void);

@@ -1,0 +1,182 @@
+// collision.cpp: collision queries against the blocks' face tables: points, probes, segments.
+#include <cmath>
+
+#include "simulation/simulation.h"
+#include "stage/stage.h"
+
+// Entry-face memory per block and probe id; owned here, zero at start, never cleared.
+int8_t lastOutsideFace[100][kMaxProbeIds];
+
+namespace {
+
+constexpr float kFaceAngleLimit = 1.570796f;  // just below pi/2: a point on a face plane is outside
+constexpr float kSegmentNudge = 0.01f;        // how far past a crossing FindSegmentHit looks
+
+bool IsZeroVector(const D3DXVECTOR3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// Bit 0 for x > 0, bit 1 for z > 0: a coordinate of exactly 0 counts with the negative side.
+int8_t QuadrantOf(float x, float z) {
+    return int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
+}
+
+bool QuadrantMatches(int block, int8_t code) {
+    return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
+}
+
+// The six-face test: the first face, in order 0..5, that the point lies outside of, or -1 when
+// it lies inside the block. The point is outside a face when the direction from it to the
+// face's centre makes more than a right angle with the face's outward normal. A point at a
+// face's centre, and a face left without a normal (collapsed to a line or a point), never
+// report outside.
+int FirstOutsideFace(int block, float x, float y, float z) {
+    for (int face = 0; face < 6; face++) {
+        const D3DXVECTOR3& normal = faceNormals[block][face];
+        if (IsZeroVector(normal)) {
+            continue;
+        }
+        const D3DXVECTOR3& center = faceCenters[block][face];
+        D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
+        if (IsZeroVector(toCenter)) {
+            continue;
+        }
+        Normalize(&toCenter);
+        float angle = float(AngleBetween(toCenter, normal));
+        if (angle > kFaceAngleLimit) {
+            return face;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int IsPointInBlock(float x, float y, float z) {
+    int8_t code = QuadrantOf(x, z);
+    for (int block = 0; block < kMaxBlocks; block++) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+            continue;
+        }
+        if (FirstOutsideFace(block, x, y, z) < 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int FindBlockAt(float x, float y, float z, int probeId, int8_t* face) {
+    int8_t code = QuadrantOf(x, z);
+    for (int block = 0; block < kMaxBlocks; block++) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+            continue;
+        }
+        int outside = FirstOutsideFace(block, x, y, z);
+        if (outside >= 0) {
+            lastOutsideFace[block][probeId] = int8_t(outside);
+            continue;
+        }
+        *face = lastOutsideFace[block][probeId];
+        return block;
+    }
+    return -1;
+}
+
+// When the probe point lies in a block, the position is put back on a step from the frame's
+// start that shortens and turns away from the face the probe entered by: full length along the
+// motion when it grazes the face, none when it runs straight in.
+int ResolveWallContact(float px, float py, float pz, float* x, float* y, float* z, float ox, float oy, float oz,
+                       int probeId) {
+    int8_t face = 0;
+    int block = FindBlockAt(px, py, pz, probeId, &face);
+    if (block < 0) {
+        return 0;
+    }
+
+    // This frame's motion so far; none, and there is nothing to correct.
+    D3DXVECTOR3 motion(*x - ox, *y - oy, *z - oz);
+    if (IsZeroVector(motion)) {
+        return 1;
+    }
+    float len = float(std::sqrt(double(motion.x) * motion.x + double(motion.y) * motion.y +
+                                double(motion.z) * motion.z));
+    D3DXVECTOR3 u = motion;
+    Normalize(&u);
+    const D3DXVECTOR3& n = faceNormals[block][face];
+
+    // k runs from about 1 (grazing) to about 0 (head-on); with the truncated pi a head-on
+    // motion gives a k a hair below 0. No angle (u.n rounded past +-1) or a zero angle: no step.
+    float angle = float(AngleBetween(u, n));
+    float k = 0.0f;
+    if (angle != 0.0f && !std::isnan(angle)) {
+        k = float(double(kPi) / angle - 1.0);
+    }
+
+    // The blend of the motion and the half-way direction between motion and normal.
+    D3DXVECTOR3 s(u.x + n.x, u.y + n.y, u.z + n.z);
+    bool haveHalfway = !IsZeroVector(s);
+    D3DXVECTOR3 w = n;
+    if (haveHalfway) {
+        Normalize(&s);
+        w.x = float((1.0 - k) * s.x + double(k) * u.x);
+        w.y = float((1.0 - k) * s.y + double(k) * u.y);
+        w.z = float((1.0 - k) * s.z + double(k) * u.z);
+        if (IsZeroVector(w)) {
+            w = n;
+        }
+    }
+    if (IsZeroVector(w)) {
+        // Only a face without a normal could leave nothing to turn towards; keep the motion.
+        return 1;
+    }
+    Normalize(&w);
+
+    double stepLength = double(len) * k;
+    *x = float(ox + w.x * stepLength);
+    *y = float(oy + w.y * stepLength);
+    *z = float(oz + w.z * stepLength);
+    return 1;
+}
+
+// The first crossing in block and face order (not the nearest): a point where the segment
+// meets a face plane and just beyond which lies the inside of that block.
+int FindSegmentHit(const D3DXVECTOR3& a, const D3DXVECTOR3& b, D3DXVECTOR3* out) {
+    D3DXVECTOR3 along(b.x - a.x, b.y - a.y, b.z - a.z);
+    if (IsZeroVector(along)) {
+        return 0;  // a point meets no plane
+    }
+    float length = float(std::sqrt(double(along.x) * along.x + double(along.y) * along.y +
+                                   double(along.z) * along.z));
+    D3DXVECTOR3 step = along;
+    Normalize(&step);
+    step.x = step.x * kSegmentNudge;
+    step.y = step.y * kSegmentNudge;
+    step.z = step.z * kSegmentNudge;
+
+    for (int block = 0; block < kMaxBlocks; block++) {
+        if (blocks[block].active == 0) {
+            continue;
+        }
+        for (int face = 0; face < 6; face++) {
+            if (IsZeroVector(faceNormals[block][face])) {
+                continue;  // a face without a normal has no plane to cross
+            }
+            D3DXVECTOR3 hit;
+            if (D3DXPlaneIntersectLine(&hit, &facePlanes[block][face], &a, &b) == nullptr) {
+                continue;
+            }
+            double ax = double(hit.x) - a.x, ay = double(hit.y) - a.y, az = double(hit.z) - a.z;
+            double bx = double(hit.x) - b.x, by = double(hit.y) - b.y, bz = double(hit.z) - b.z;
+            if (std::sqrt(ax * ax + ay * ay + az * az) > length || std::sqrt(bx * bx + by * by + bz * bz) > length) {
+                continue;
+            }
+            if (FirstOutsideFace(block, hit.x + step.x, hit.y + step.y, hit.z + step.z) < 0) {
+                if (out != nullptr) {
+                    *out = hit;
+                }
+                return 1;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,314 @@
+// files.cpp: reads and checks the block and placement files, and takes them into the stage tables.
+#include "stage/stage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Block file: ten names of 31 bytes, an int16 count at 310, then records of 316 bytes.
+constexpr int kBlockHeaderSize = 312;
+constexpr int kBlockCountOffset = 310;
+constexpr int kBlockRecordSize = 316;
+// Placement file: an int16 count, then records of 20 bytes.
+constexpr int kPlacementHeaderSize = 2;
+constexpr int kPlacementRecordSize = 20;
+
+// No stage reaches this far from the origin, in file units.
+constexpr float kCoordinateLimit = 1e6f;
+
+int16_t ReadInt16(const unsigned char* bytes)
+{
+    return int16_t(uint16_t(bytes[0] | (bytes[1] << 8)));
+}
+
+int32_t ReadInt32(const unsigned char* bytes)
+{
+    return int32_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+                   (uint32_t(bytes[3]) << 24));
+}
+
+float ReadFloat(const unsigned char* bytes)
+{
+    const uint32_t bits = uint32_t(ReadInt32(bytes));
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void ReadFloats(const unsigned char* bytes, float* out, int count)
+{
+    for (int i = 0; i < count; i++) {
+        out[i] = ReadFloat(bytes + 4 * i);
+    }
+}
+
+// One block record, field by field.
+void DecodeBlock(const unsigned char* record, Block* block)
+{
+    ReadFloats(record + 0, block->cornerX, 8);
+    ReadFloats(record + 32, block->cornerY, 8);
+    ReadFloats(record + 64, block->cornerZ, 8);
+    ReadFloats(record + 96, block->texU, 24);
+    ReadFloats(record + 192, block->texV, 24);
+    for (int j = 0; j < 6; j++) {
+        block->faceTexture[j] = ReadInt32(record + 288 + 4 * j);
+    }
+    block->active = ReadInt32(record + 312);
+}
+
+// One placement record; the three bytes after the type carry nothing.
+void DecodePlacement(const unsigned char* record, Placement* placement)
+{
+    placement->pos.x = ReadFloat(record + 0);
+    placement->pos.y = ReadFloat(record + 4);
+    placement->pos.z = ReadFloat(record + 8);
+    placement->heading = ReadFloat(record + 12);
+    placement->type = int8_t(record[16]);
+}
+
+bool IsCoordinate(float value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
+}
+
+// Opens directory + name; null with the fault written when it cannot.
+FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault,
+                    int faultSize)
+{
+    const int length = std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
+    FILE* file = nullptr;
+    if (length >= 0 && length < pathSize) {
+        file = std::fopen(path, "rb");
+    }
+    if (file == nullptr) {
+        std::snprintf(fault, size_t(faultSize), "%s: cannot be opened", path);
+    }
+    return file;
+}
+
+// A header that could not be read whole: a read error, or a file too short to hold it.
+// Closes the file.
+void ReportShortHeader(FILE* file, const char* path, int headerSize, char* fault, int faultSize)
+{
+    if (std::ferror(file)) {
+        std::snprintf(fault, size_t(faultSize), "%s: cannot be read", path);
+    } else {
+        std::snprintf(fault, size_t(faultSize), "%s: too short to hold its %d-byte header", path, headerSize);
+    }
+    std::fclose(file);
+}
+
+// Closes the file; false with the fault written when reading it failed (a short file only
+// ends the records early).
+bool CloseAfterReading(FILE* file, const char* path, char* fault, int faultSize)
+{
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::snprintf(fault, size_t(faultSize), "%s: cannot be read", path);
+    }
+    return !failed;
+}
+
+// The texture is opened from directory + name exactly as formed; the check walks the path's
+// segments below ./data/ and refuses it as soon as ".." would climb out.
+bool FormTexturePath(const char* directory, const char* name, char* path, int pathSize)
+{
+    const void* end = std::memchr(name, 0, kTextureNameLength);
+    const int nameLength = end != nullptr ? int(static_cast<const char*>(end) - name) : kTextureNameLength;
+    if (nameLength >= 1 && (name[0] == '/' || name[0] == '\\')) {
+        return false;
+    }
+    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+    if (nameLength >= 2 && letter && name[1] == ':') {
+        return false;
+    }
+    const int length = std::snprintf(path, size_t(pathSize), "%s%.*s", directory, nameLength, name);
+    if (length < 0 || length >= pathSize) {
+        return false;
+    }
+
+    const char kDataDirectory[] = "./data/";
+    const int prefixLength = int(sizeof kDataDirectory) - 1;
+    if (std::strncmp(path, kDataDirectory, size_t(prefixLength)) != 0) {
+        return false;
+    }
+    int depth = 0;  // folders below ./data/
+    const char* segment = path + prefixLength;
+    while (*segment != 0) {
+        const char* stop = segment;
+        while (*stop != 0 && *stop != '/' && *stop != '\\') {
+            stop++;
+        }
+        const int segmentLength = int(stop - segment);
+        if (segmentLength == 2 && segment[0] == '.' && segment[1] == '.') {
+            depth--;
+            if (depth < 0) {
+                return false;
+            }
+        } else if (segmentLength > 0 && !(segmentLength == 1 && segment[0] == '.')) {
+            depth++;
+        }
+        segment = *stop != 0 ? stop + 1 : stop;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize)
+{
+    char path[256];
+    FILE* file = OpenStageFile(directory, name, path, sizeof path, fault, faultSize);
+    if (file == nullptr) {
+        return 0;
+    }
+    unsigned char header[kBlockHeaderSize];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+        ReportShortHeader(file, path, kBlockHeaderSize, fault, faultSize);
+        return 0;
+    }
+    const int count = ReadInt16(header + kBlockCountOffset);
+    if (count < 0) {
+        std::fclose(file);
+        std::snprintf(fault, size_t(faultSize), "%s: negative block count %d", path, count);
+        return 0;
+    }
+    std::memcpy(data->textureNames, header, sizeof data->textureNames);
+
+    // At most kMaxBlocks records, and only whole ones: a short file yields what it holds.
+    const int wanted = count < kMaxBlocks ? count : kMaxBlocks;
+    data->recordCount = 0;
+    unsigned char record[kBlockRecordSize];
+    while (data->recordCount < wanted && std::fread(record, 1, sizeof record, file) == sizeof record) {
+        DecodeBlock(record, &data->records[data->recordCount]);
+        data->recordCount++;
+    }
+    if (!CloseAfterReading(file, path, fault, faultSize)) {
+        return 0;
+    }
+
+    for (int i = 0; i < data->recordCount; i++) {
+        const Block& block = data->records[i];
+        if (block.active == 0) {
+            continue;
+        }
+        for (int k = 0; k < 8; k++) {
+            const float coordinates[3] = {block.cornerX[k], block.cornerY[k], block.cornerZ[k]};
+            for (float c : coordinates) {
+                if (!std::isfinite(c)) {
+                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner that is not a finite number",
+                                  path, i);
+                    return 0;
+                }
+                if (!IsCoordinate(c)) {
+                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner coordinate beyond %.0f", path,
+                                  i, double(kCoordinateLimit));
+                    return 0;
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault,
+                      int faultSize)
+{
+    char path[256];
+    FILE* file = OpenStageFile(directory, name, path, sizeof path, fault, faultSize);
+    if (file == nullptr) {
+        return 0;
+    }
+    unsigned char header[kPlacementHeaderSize];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+        ReportShortHeader(file, path, kPlacementHeaderSize, fault, faultSize);
+        return 0;
+    }
+    const int count = ReadInt16(header);
+    if (count < 0) {
+        std::fclose(file);
+        std::snprintf(fault, size_t(faultSize), "%s: negative placement count %d", path, count);
+        return 0;
+    }
+
+    // At most kMaxPlacements records, and only whole ones: the count in use is what was read.
+    const int wanted = count < kMaxPlacements ? count : kMaxPlacements;
+    data->recordCount = 0;
+    unsigned char record[kPlacementRecordSize];
+    while (data->recordCount < wanted && std::fread(record, 1, sizeof record, file) == sizeof record) {
+        DecodePlacement(record, &data->records[data->recordCount]);
+        data->recordCount++;
+    }
+    if (!CloseAfterReading(file, path, fault, faultSize)) {
+        return 0;
+    }
+
+    // Records of other types do nothing, so nothing of theirs is checked.
+    for (int i = 0; i < data->recordCount; i++) {
+        const Placement& placement = data->records[i];
+        if (placement.type != PlacePlayer && placement.type != PlaceGoal && placement.type != PlaceEnemy) {
+            continue;
+        }
+        const float coordinates[3] = {placement.pos.x, placement.pos.y, placement.pos.z};
+        for (float c : coordinates) {
+            if (!std::isfinite(c)) {
+                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position that is not a finite number",
+                              path, i);
+                return 0;
+            }
+            if (!IsCoordinate(c)) {
+                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position coordinate beyond %.0f",
+                              path, i, double(kCoordinateLimit));
+                return 0;
+            }
+        }
+        if (!std::isfinite(placement.heading)) {
+            std::snprintf(fault, size_t(faultSize), "%s: placement %d has a heading that is not a finite number",
+                          path, i);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Every record is marked inactive first; only the records read are written, so those beyond
+// them keep their old contents.
+void TakeBlockFile(const BlockFileData& data)
+{
+    for (int i = 0; i < kMaxBlocks; i++) {
+        blocks[i].active = 0;
+    }
+    std::memcpy(stageTextureNames, data.textureNames, sizeof stageTextureNames);
+    for (int i = 0; i < data.recordCount; i++) {
+        blocks[i] = data.records[i];
+    }
+}
+
+// Positions from file units to world units: each product with the double kWorldScale is
+// rounded back to single. Heading and type stay as read.
+void TakePlacementFile(const PlacementFileData& data)
+{
+    for (int i = 0; i < data.recordCount; i++) {
+        placements[i] = data.records[i];
+    }
+    placementCount = data.recordCount;
+    for (int i = 0; i < placementCount; i++) {
+        placements[i].pos.x = float(placements[i].pos.x * kWorldScale);
+        placements[i].pos.y = float(placements[i].pos.y * kWorldScale);
+        placements[i].pos.z = float(placements[i].pos.z * kWorldScale);
+    }
+}
+
+int StageTexturePath(const char* directory, const char* name, char* path, int pathSize)
+{
+    if (!FormTexturePath(directory, name, path, pathSize)) {
+        if (pathSize > 0) {
+            path[0] = 0;
+        }
+        return 0;
+    }
+    return 1;
+}
