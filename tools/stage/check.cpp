@@ -338,16 +338,23 @@ void CheckPlacements(Report* r)
             if (feet >= 0) r->Finding(Format("placement %d: the %s lies inside block %d", i, what, feet));
             else if (body >= 0) r->Finding(Format("placement %d: the %s's body (0.2 above its feet) lies inside block %d", i, what, body));
         }
-        // What lies below: the first crossing of a segment straight down to below height 0.
-        D3DXVECTOR3 hit;
-        const D3DXVECTOR3 from(p.pos.x, p.pos.y, p.pos.z), to(p.pos.x, -1.0f, p.pos.z);
-        const bool floor = p.pos.y > -1.0f && FindSegmentHit(from, to, &hit);
-        if (!floor) {
+        // What lies below: the highest point under the placement that is inside a block,
+        // sought downwards in steps of 0.005 (more on a very high point) from a little above
+        // it to height -1.
+        float floorY = -2.0f;
+        const float step = std::max(0.005f, (p.pos.y + 1.0f) / 20000.0f);
+        for (float y = p.pos.y + 0.05f; y > -1.0f; y -= step) {
+            if (IsPointInBlock(p.pos.x, y, p.pos.z)) {
+                floorY = y;
+                break;
+            }
+        }
+        if (floorY < -1.0f) {
             if (p.type == PlacePlayer) r->Finding(Format("placement %d: no block under the player start", i));
             else r->Note(Format("placement %d: no block under the %s", i, what));
-        } else if (p.type == PlaceGoal && p.pos.y - hit.y > kGoalReachHeight) {
+        } else if (p.type == PlaceGoal && p.pos.y - floorY > kGoalReachHeight) {
             r->Note(Format("placement %d: the goal floats %.2f units above the block below it; it takes a jump to reach",
-                           i, double(p.pos.y - hit.y)));
+                           i, double(p.pos.y - floorY)));
         }
     }
     if (players == 0) r->Finding("no player start (the game refuses the stage)");
