@@ -338,6 +338,20 @@ TEST_F(Pyramid, IsSolidWithoutItsCollapsedFace)
     EXPECT_EQ(IsPointInBlock(0.5f, -0.1f, 0.5f), 0);
 }
 
+TEST_F(Pyramid, EnteringThroughTheCollapsedFaceLeavesTheMotionAlmostAsItIs)
+{
+    // A probe never seen outside reports face 0, here the face without a normal: the angle to
+    // the zero vector is a right angle, k is just below 1 and the step stays as it was.
+    int8_t face = -1;
+    ASSERT_EQ(FindBlockAt(0.5f, 0.3f, 0.5f, 40, &face), 0);
+    ASSERT_EQ(face, 0);
+    float x = 0.55f, y = 0.3f, z = 0.5f;
+    ASSERT_EQ(ResolveWallContact(0.5f, 0.3f, 0.5f, &x, &y, &z, 0.45f, 0.3f, 0.5f, 40), 1);
+    EXPECT_NEAR(x, 0.55f, 1e-7f);
+    EXPECT_EQ(y, 0.3f);
+    EXPECT_EQ(z, 0.5f);
+}
+
 TEST_F(Pyramid, SegmentsCrossItsSidesOnly)
 {
     D3DXVECTOR3 out;

@@ -96,6 +96,23 @@ INSTANTIATE_TEST_SUITE_P(Commands, Walking,
                                            WalkCase{CmdForward, -0.5235988f, -0.05f, 0.0866025f},
                                            WalkCase{CmdForward | CmdTurnLeft | CmdTurnRight, 0.0f, 0.0f, 0.1f}));
 
+TEST_F(Movement, PushesAndDampingRoundAsSingleFieldsOfDoubleProducts)
+{
+    // Worked out from vel += sin/cos(heading) * 0.02f in double, pos += vel in single,
+    // vel *= 0.8 (the double 0.8) in double, each stored to single: at heading 2 the damping
+    // in single precision would already differ in frame 4.
+    PutBlocks({Floor()});
+    Actor& actor = PutActor(0, {0.5f, 0.0f, 0.5f}, 2.0f, KindEnemy, CmdForward);
+    MoveFrames(4);
+    EXPECT_EQ(actor.pos.x, 0.648979247f);
+    EXPECT_EQ(actor.pos.z, 0.431818515f);
+    MoveFrames(26);
+    EXPECT_EQ(actor.pos.x, 2.86462355f);
+    EXPECT_EQ(actor.pos.z, -0.582187772f);
+    EXPECT_EQ(actor.vel.x, 0.0726537481f);
+    EXPECT_EQ(actor.vel.z, -0.0332505293f);
+}
+
 TEST_F(Movement, TurnsChangeThePushFromTheNextFrameOn)
 {
     PutBlocks({Floor()});
@@ -232,6 +249,18 @@ TEST_F(Movement, RisingHeadStopsUnderACeiling)
     EXPECT_NEAR(top, 0.232f, 1e-6f);
     EXPECT_EQ(actor.vel.y, 0.0f);  // back on the floor
     EXPECT_LT(actor.pos.y, 0.05f);
+}
+
+TEST_F(Movement, AFallingHeadInABlockKeepsItsFallSpeed)
+{
+    // Only a rising actor loses its speed to the head probe: with the head in a slab from the
+    // start, each frame's drop is undone (the motion runs straight against the entry face) but
+    // the fall speed grows to its limit.
+    PutBlocks({BoxBlock({-1, 0.6f, -1}, {1, 1, 1})});
+    Actor& actor = PutActor(0, {0.0f, 0.3f, 0.0f}, 0.0f, KindEnemy, 0);
+    MoveFrames(30);
+    EXPECT_EQ(actor.vel.y, -0.16f);
+    EXPECT_NEAR(actor.pos.y, 0.3f, 1e-5f);
 }
 
 // ---- Walls, ledges and ramps ----

@@ -175,4 +175,35 @@ TEST(CollisionGeometry, FacesWhoseCornersMeet)
     EXPECT_EQ(faceNormals[1][4], D3DXVECTOR3(0, 0, 1));
 }
 
+TEST(CollisionGeometry, FacesWhoseCornersMeetKeepTheBlockSolid)
+{
+    const D3DXVECTOR3 wedge[8] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1},
+                                  {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const D3DXVECTOR3 spike[8] = {{3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3},
+                                  {2, 0, 2}, {4, 0, 2}, {4, 0, 4}, {2, 0, 4}};
+    SetBlocks({CornerBlock(wedge), CornerBlock(spike)});
+    Derive();
+    struct Case {
+        D3DXVECTOR3 point;
+        int inside;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.25f, 0.3f}, 1}, {{0.5f, 0.45f, 0.5f}, 1}, {{0.5f, 0.55f, 0.5f}, 0},  // under and over the slope
+        {{0.5f, 0.1f, 1.1f}, 0},                                                       // past the collapsed edge
+        {{3, 0.5f, 3}, 1},        {{3, 1.9f, 3}, 1},        {{3.9f, 1.5f, 3}, 0},      // the spike
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsPointInBlock(c.point.x, c.point.y, c.point.z), c.inside)
+            << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+    // Straight down onto the slope: the first crossing is on it, never on the collapsed face.
+    D3DXVECTOR3 hit;
+    ASSERT_EQ(FindSegmentHit(D3DXVECTOR3(0.5f, 2, 0.5f), D3DXVECTOR3(0.5f, -0.5f, 0.5f), &hit), 1);
+    EXPECT_NEAR(hit.y, 0.5f, 1e-6);
+    // Level, from +z over the collapsed edge: it enters through the slope.
+    EXPECT_EQ(FindSegmentHit(D3DXVECTOR3(0.5f, 0.1f, 3), D3DXVECTOR3(0.5f, 0.1f, 1.05f), nullptr), 0);
+    ASSERT_EQ(FindSegmentHit(D3DXVECTOR3(0.5f, 0.1f, 3), D3DXVECTOR3(0.5f, 0.1f, 0.5f), &hit), 1);
+    EXPECT_NEAR(hit.z, 0.9f, 1e-6);
+}
+
 }  // namespace

@@ -154,6 +154,23 @@ void WriteStage(int stageNumber, const StageSpec& stage)
     WriteFileBytes(PlacementFilePath(stageNumber), PlacementFileBytes(stage));
 }
 
+StageSpec TinyStage(void)
+{
+    StageSpec stage;
+    stage.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
+    stage.placements.push_back(PlayerAt({0, 0, 0}));
+    stage.placements.push_back(GoalAt({4, 0, 4}));
+    return stage;
+}
+
+void WriteTinyStages(int count)
+{
+    const StageSpec stage = TinyStage();
+    for (int n = 1; n <= count; n++) {
+        WriteStage(n, stage);
+    }
+}
+
 ScopedStageFolder::ScopedStageFolder()
 {
     namespace fs = std::filesystem;

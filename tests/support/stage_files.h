@@ -91,6 +91,12 @@ std::string PlacementFilePath(int stageNumber);
 // Writes data/map/stageN.bd1 and stageN.pd1 for the stage.
 void WriteStage(int stageNumber, const StageSpec& stage);
 
+// Stages 1..count, each a plain playable stage: a floor from (-5, -1, -5) to (5, 0, 5), the
+// player at (0, 0, 0) facing +z, the goal at (4, 0, 4), no enemies. For tests that need Enter
+// to start a real game but do not care about the stage.
+StageSpec TinyStage(void);
+void WriteTinyStages(int count = 4);
+
 // A fresh temporary folder holding data/map/, the working folder for the object's lifetime.
 // The previous working folder is restored and the temporary folder removed at the end.
 struct ScopedStageFolder {

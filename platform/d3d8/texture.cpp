@@ -1,0 +1,224 @@
+// texture.cpp: textures: their levels in memory (the managed copy), locking, and the OpenGL
+// texture each unlock updates.
+#include "d3d8/d3d8_private.h"
+
+#include <new>
+
+namespace {
+
+struct TexelFormat {
+    UINT bytes;
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+};
+
+bool FormatOf(D3DFORMAT format, TexelFormat* out)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        *out = {4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        return true;
+    case D3DFMT_X8R8G8B8:  // the unused byte reads as opaque
+        *out = {4, GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        return true;
+    case D3DFMT_R5G6B5:
+        *out = {2, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        return true;
+    case D3DFMT_X1R5G5B5:
+        *out = {2, GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        return true;
+    case D3DFMT_A1R5G5B5:
+        *out = {2, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        return true;
+    case D3DFMT_A4R4G4B4:
+        *out = {2, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        return true;
+    case D3DFMT_X4R4G4B4:
+        *out = {2, GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        return true;
+    default:
+        return false;
+    }
+}
+
+UINT LevelSize(UINT size, UINT level)
+{
+    UINT n = size >> level;
+    return n > 0 ? n : 1;
+}
+
+void Upload(D3D8Texture* texture, UINT level)
+{
+    if (texture->device == nullptr || texture->glTexture == 0) {
+        return;
+    }
+    TexelFormat f = {0, 0, 0, 0};
+    FormatOf(texture->format, &f);
+    DeviceMakeCurrent(texture->device);
+    glTextureSubImage2D(texture->glTexture, GLint(level), 0, 0, GLsizei(LevelSize(texture->width, level)),
+                        GLsizei(LevelSize(texture->height, level)), f.format, f.type, texture->levels[level].data());
+}
+
+void Unlink(D3D8Texture* texture)
+{
+    D3D8Device* device = texture->device;
+    for (D3D8Texture** link = &device->textureList; *link != nullptr; link = &(*link)->nextOnDevice) {
+        if (*link == texture) {
+            *link = texture->nextOnDevice;
+            break;
+        }
+    }
+    texture->nextOnDevice = nullptr;
+}
+
+}  // namespace
+
+UINT TexturePitch(const D3D8Texture* texture, UINT level)
+{
+    TexelFormat f = {0, 0, 0, 0};
+    FormatOf(texture->format, &f);
+    return LevelSize(texture->width, level) * f.bytes;
+}
+
+HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                      D3DPOOL pool, D3D8Texture** out)
+{
+    TexelFormat f = {0, 0, 0, 0};
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !FormatOf(format, &f) ||
+        (usage & ~DWORD(D3DUSAGE_DYNAMIC)) != 0 || pool > D3DPOOL_SCRATCH) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT fullChain = 1;
+    for (UINT larger = width > height ? width : height; larger > 1; larger >>= 1) {
+        ++fullChain;
+    }
+    if (levels == 0 || levels > fullChain) {
+        levels = fullChain;
+    }
+    D3D8Texture* texture = new (std::nothrow) D3D8Texture();
+    if (texture == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    texture->refs = 1;
+    texture->device = device;
+    texture->format = format;
+    texture->pool = pool;
+    texture->usage = usage;
+    texture->width = width;
+    texture->height = height;
+    texture->levelCount = levels;
+    texture->levels.resize(levels);
+    for (UINT level = 0; level < levels; ++level) {
+        texture->levels[level].assign(size_t(TexturePitch(texture, level)) * LevelSize(height, level), 0);
+    }
+    DeviceMakeCurrent(device);
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture->glTexture);
+    glTextureStorage2D(texture->glTexture, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
+    glTextureParameteri(texture->glTexture, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    for (UINT level = 0; level < levels; ++level) {
+        Upload(texture, level);
+    }
+    texture->nextOnDevice = device->textureList;
+    device->textureList = texture;
+    TestCountLive(D3DTestTexture, 1);
+    *out = texture;
+    return D3D_OK;
+}
+
+void TextureOrphan(D3D8Texture* texture)
+{
+    if (texture->device == nullptr) {
+        return;
+    }
+    DeviceMakeCurrent(texture->device);
+    glDeleteTextures(1, &texture->glTexture);
+    texture->glTexture = 0;
+    Unlink(texture);
+    texture->device = nullptr;
+}
+
+ULONG WINAPI D3D8Texture::AddRef()
+{
+    return ++refs;
+}
+
+ULONG WINAPI D3D8Texture::Release()
+{
+    ULONG left = --refs;
+    if (left == 0) {
+        TextureOrphan(this);
+        TestCountLive(D3DTestTexture, -1);
+        delete this;
+    }
+    return left;
+}
+
+HRESULT WINAPI D3D8Texture::GetDevice(IDirect3DDevice8** ppDevice)
+{
+    if (ppDevice == nullptr || device == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+D3DRESOURCETYPE WINAPI D3D8Texture::GetType()
+{
+    return D3DRTYPE_TEXTURE;
+}
+
+DWORD WINAPI D3D8Texture::GetLevelCount()
+{
+    return levelCount;
+}
+
+HRESULT WINAPI D3D8Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
+{
+    if (Level >= levelCount || pDesc == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    pDesc->Format = format;
+    pDesc->Type = D3DRTYPE_SURFACE;
+    pDesc->Usage = usage;
+    pDesc->Pool = pool;
+    pDesc->Size = UINT(levels[Level].size());
+    pDesc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    pDesc->Width = LevelSize(width, Level);
+    pDesc->Height = LevelSize(height, Level);
+    return D3D_OK;
+}
+
+HRESULT WINAPI D3D8Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags)
+{
+    (void)Flags;
+    if (Level >= levelCount || pLockedRect == nullptr || (lockedLevels & (1u << Level)) != 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    UINT pitch = TexturePitch(this, Level);
+    size_t offset = 0;
+    if (pRect != nullptr) {
+        LONG w = LONG(LevelSize(width, Level));
+        LONG h = LONG(LevelSize(height, Level));
+        if (pRect->left < 0 || pRect->top < 0 || pRect->right > w || pRect->bottom > h ||
+            pRect->left >= pRect->right || pRect->top >= pRect->bottom) {
+            return D3DERR_INVALIDCALL;
+        }
+        offset = size_t(pRect->top) * pitch + size_t(pRect->left) * (pitch / LevelSize(width, Level));
+    }
+    lockedLevels |= 1u << Level;
+    pLockedRect->Pitch = INT(pitch);
+    pLockedRect->pBits = levels[Level].data() + offset;
+    return D3D_OK;
+}
+
+HRESULT WINAPI D3D8Texture::UnlockRect(UINT Level)
+{
+    if (Level >= levelCount || (lockedLevels & (1u << Level)) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    lockedLevels &= ~(1u << Level);
+    Upload(this, Level);
+    return D3D_OK;
+}

@@ -1,0 +1,219 @@
+// sdl_backend_test.cpp: the SDL backend: SDL keys as virtual-key codes, SDL events as window
+// messages, the focus, message boxes with no display, the clock.
+#include <mmsystem.h>
+#include <windows.h>
+#include <win32/win32_private.h>
+#include <win32/win32_sdl.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// No display at all, whatever the shell running the tests has: the offscreen driver, and no
+// message box can be shown.
+class Headless : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+};
+const ::testing::Environment* const headless = ::testing::AddGlobalTestEnvironment(new Headless);
+
+TEST(SdlKeys, VirtualKeyCodes)
+{
+    struct Case {
+        const char* name;
+        SDL_Keycode keycode;
+        SDL_Scancode scancode;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {"A on a QWERTY keyboard", SDLK_a, SDL_SCANCODE_A, 'A'},
+        {"A where AZERTY puts it", SDLK_a, SDL_SCANCODE_Q, 'A'},
+        {"Z where QWERTZ puts it", SDLK_z, SDL_SCANCODE_Y, 'Z'},
+        {"a Cyrillic letter, by its key", SDL_Keycode(0x0444), SDL_SCANCODE_A, 'A'},
+        {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, VK_RETURN},
+        {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, VK_RETURN},
+        {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+        {"space", SDLK_SPACE, SDL_SCANCODE_SPACE, VK_SPACE},
+        {"left", SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT},
+        {"up", SDLK_UP, SDL_SCANCODE_UP, VK_UP},
+        {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT},
+        {"down", SDLK_DOWN, SDL_SCANCODE_DOWN, VK_DOWN},
+        {"left Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, VK_SHIFT},
+        {"right Shift", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, VK_SHIFT},
+        {"digit 1", SDLK_1, SDL_SCANCODE_1, '1'},
+        {"digit 1 on AZERTY (&)", SDLK_AMPERSAND, SDL_SCANCODE_1, '1'},
+        {"digit 0", SDLK_0, SDL_SCANCODE_0, '0'},
+        {"comma where AZERTY has M's key", SDLK_COMMA, SDL_SCANCODE_M, 0},
+        {"F1 is not reported", SDLK_F1, SDL_SCANCODE_F1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Win32VirtualKeyFromSdl(int(c.keycode), int(c.scancode)), c.virtualKey) << c.name;
+    }
+}
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class SdlBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Win32ForgetWindows();
+        Win32ClearQueue();
+        Win32ReleaseAllKeys();
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.lpszClassName = "template";
+        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        window = CreateWindowExA(0, "template", "pellmoor", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                                 640 + 2 * GetSystemMetrics(SM_CXDLGFRAME),
+                                 480 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION), NULL,
+                                 NULL, NULL, NULL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ShowWindow(window, SW_SHOWDEFAULT);
+        // Whatever the driver said about the new window is not part of these tests.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Win32FindWindow(window)->focused = 0;
+        id = SDL_GetWindowID(SdlWindowFromHandle(window));
+    }
+
+    void PushWindowEvent(Uint8 what)
+    {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = id;
+        event.window.event = what;
+        SDL_PushEvent(&event);
+    }
+
+    void PushKey(SDL_Keycode keycode, SDL_Scancode scancode, bool down)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = id;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = keycode;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    }
+
+    static bool Down(int key)
+    {
+        BYTE table[256];
+        GetKeyboardState(table);
+        return (table[key] & 0x80) != 0;
+    }
+
+    HWND window = nullptr;
+    Uint32 id = 0;
+};
+
+TEST_F(SdlBackend, KeyEventsBecomeKeyMessagesInOrder)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, true);
+    PushKey(SDLK_F1, SDL_SCANCODE_F1, true);  // not reported: no message
+    PushKey(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, true);
+    PushKey(SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, false);
+    struct Expected {
+        UINT message;
+        WPARAM key;
+        bool shift, rightShift, enter;  // the table once it is taken
+    };
+    const Expected expected[] = {
+        {WM_KEYDOWN, VK_SHIFT, true, true, false},
+        {WM_KEYDOWN, VK_RETURN, true, true, true},
+        {WM_KEYUP, VK_SHIFT, false, false, true},
+    };
+    MSG message;
+    for (const Expected& e : expected) {
+        ASSERT_TRUE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+        EXPECT_EQ(message.message, e.message);
+        EXPECT_EQ(message.wParam, e.key);
+        EXPECT_EQ(Down(VK_SHIFT), e.shift);
+        EXPECT_EQ(Down(VK_RSHIFT), e.rightShift);
+        EXPECT_FALSE(Down(VK_LSHIFT));
+        EXPECT_EQ(Down(VK_RETURN), e.enter);
+    }
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetForegroundWindow(), window);
+}
+
+TEST_F(SdlBackend, LosingTheFocusReleasesEveryKey)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_UP, SDL_SCANCODE_UP, true);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(Down(VK_UP));
+    // A second key still in the queue when the focus goes, then the up arrow let go elsewhere.
+    PushKey(SDLK_LEFT, SDL_SCANCODE_LEFT, true);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    EXPECT_FALSE(Down(VK_UP));
+    EXPECT_FALSE(Down(VK_LEFT));
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetForegroundWindow(), window);
+    EXPECT_FALSE(Down(VK_UP));
+}
+
+TEST_F(SdlBackend, CloseButtonBecomesWmClose)
+{
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, UINT(WM_CLOSE));
+    EXPECT_EQ(message.hwnd, window);
+    DispatchMessageA(&message);
+    // Destroyed by the default handling; the SDL window stays, hidden.
+    EXPECT_FALSE(DestroyWindow(window));
+    ASSERT_NE(SdlWindowFromHandle(window), nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(SdlWindowFromHandle(window)) & SDL_WINDOW_HIDDEN, 0u);
+}
+
+TEST_F(SdlBackend, RealWindowHasTheClientAreaAndCaption)
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(SdlWindowFromHandle(window), &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_STREQ(SDL_GetWindowTitle(SdlWindowFromHandle(window)), "pellmoor");
+}
+
+TEST_F(SdlBackend, MessageBoxWithNoDisplayGoesToStandardError)
+{
+    testing::internal::CaptureStderr();
+    // "GAME OVER" / "ぎゃひぃ(;´;Д;`)"
+    int result = MessageBoxA(NULL, "\x82\xac\x82\xe1\x82\xd0\x82\xa1(;\x81\x4c;\x84\x44;`)", "GAME OVER", MB_OK);
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(written, "GAME OVER: \xe3\x81\x8e\xe3\x82\x83\xe3\x81\xb2\xe3\x81\x83(;\xc2\xb4;\xd0\x94;`)\n");
+}
+
+TEST(SdlClock, CountsMilliseconds)
+{
+    DWORD before = timeGetTime();
+    SDL_Delay(20);
+    DWORD elapsed = timeGetTime() - before;
+    EXPECT_GE(elapsed, 20u);
+    EXPECT_LT(elapsed, 5000u);
+}
+
+}  // namespace
