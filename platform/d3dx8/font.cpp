@@ -554,8 +554,7 @@ INT WINAPI D3DXFontImpl::DrawTextA(LPCSTR pString, INT Count, LPRECT pRect, DWOR
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
-    // Window rows run down from the top here (the device's clip control).
-    glScissor(clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop);
+    glScissor(clipLeft, DeviceGlRow(d, clipBottom), clipRight - clipLeft, clipBottom - clipTop);
     glBindSampler(0, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(kAttribPosition);

@@ -31,7 +31,7 @@ protected:
     std::string Write(const char* name, const Bytes& bytes)
     {
         std::string path = folder + "/" + name;
-        WriteFileBytes(path, bytes);
+        WriteFixtureFile(path, bytes);
         return path;
     }
 
