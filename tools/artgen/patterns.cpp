@@ -1,0 +1,372 @@
+// patterns.cpp: the stage textures, each tileable (its left edge continues its right edge and
+// its top edge its bottom one), drawn from a pattern name and its parameters.
+#include "artgen.h"
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+uint32_t SeedOf(const Params& p) { return uint32_t(p.Number("seed", 1)); }
+
+// Calls f(u, v) for every pixel centre, u and v in [0, 1).
+void EachPixel(Image& image, const std::function<Colour(double, double)>& f)
+{
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            PixelAt(image, x, y) = f((x + 0.5) / image.width, (y + 0.5) / image.height);
+        }
+    }
+}
+
+// Mottled ground: base colour darkened and lightened by fractal noise.
+Colour Ground(const Params& p, double u, double v, uint32_t seed)
+{
+    const int period = int(p.Number("period", 8));
+    const float n = TileFractal(u * period, v * period, period, int(p.Number("octaves", 4)), seed);
+    const float contrast = float(p.Number("contrast", 1.0));
+    const float t = Clamp01(0.5f + (n - 0.5f) * 2.2f * contrast);
+    Colour c = t < 0.5f ? Mix(p.Hue("dark", Scale(p.Hue("base", FromHex(0x808080)), 0.7f)), p.Hue("base", FromHex(0x808080)), t * 2)
+                        : Mix(p.Hue("base", FromHex(0x808080)), p.Hue("light", Scale(p.Hue("base", FromHex(0x808080)), 1.25f)), t * 2 - 1);
+    const double strata = p.Number("strata", 0);
+    if (strata > 0) {  // horizontal layers, for cliff faces
+        const float wobble = TileNoise(u * 4, v * 4, 4, seed + 9) * 0.6f;
+        const float band = float(std::sin((v * strata + wobble) * 2 * std::numbers::pi));
+        c = Scale(c, 1.0f + 0.12f * band);
+    }
+    const double speckle = p.Number("speckle", 0);
+    if (speckle > 0 && HashUnit(uint32_t(u * 4096), uint32_t(v * 4096), 3, seed) < speckle) {
+        c = Mix(c, p.Hue("fleck", FromHex(0xffffff)), 0.5f);
+    }
+    return c;
+}
+
+// Brightness of a rectangular cell near its edges: lit along the top and left, shaded along
+// the bottom and right. fx, fy are the position inside the cell (0..1), w the bevel's width.
+float Bevel(double fx, double fy, double wx, double wy)
+{
+    if (fy < wy) return 1.18f;
+    if (fx < wx) return 1.10f;
+    if (fy > 1 - wy) return 0.78f;
+    if (fx > 1 - wx) return 0.86f;
+    return 1.0f;
+}
+
+void Bricks(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int rows = int(p.Number("rows", 8)), cols = int(p.Number("cols", 4));
+    const double mortarX = p.Number("mortar_width", 2) / image.width * cols;
+    const double mortarY = p.Number("mortar_width", 2) / image.height * rows;
+    EachPixel(image, [&](double u, double v) {
+        const double ry = v * rows;
+        const int row = int(ry);
+        const double rx = u * cols + (row % 2) * 0.5;
+        const int col = int(std::floor(rx)) % cols;
+        const double fx = rx - std::floor(rx), fy = ry - row;
+        Colour mortar = Scale(p.Hue("mortar", FromHex(0xb0a898)), 0.85f + 0.3f * TileNoise(u * 32, v * 32, 32, seed));
+        if (fx < mortarX || fy < mortarY) return mortar;
+        const float shade = HashUnit(uint32_t(col), uint32_t(row), 5, seed);
+        Colour c = Mix(p.Hue("brick", FromHex(0x9a4a32)), p.Hue("brick2", FromHex(0x7a3422)), shade);
+        c = Scale(c, 0.8f + 0.4f * TileFractal(u * 16, v * 16, 16, 3, seed + 1));
+        return Scale(c, Bevel((fx - mortarX) / (1 - mortarX), (fy - mortarY) / (1 - mortarY), 0.05, 0.12));
+    });
+}
+
+void Planks(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 4));
+    const bool vertical = p.Number("vertical", 0) != 0;
+    EachPixel(image, [&](double u, double v) {
+        const double across = vertical ? u : v, along = vertical ? v : u;
+        const int plank = int(across * count);
+        const double f = across * count - plank;
+        // Each plank has its own joint along its length and its own tone.
+        const double joint = HashUnit(uint32_t(plank), 0, 11, seed);
+        double a = along + joint;
+        a -= std::floor(a);
+        const float tone = HashUnit(uint32_t(plank), 1, 11, seed);
+        Colour c = Mix(p.Hue("wood", FromHex(0x9c6b3c)), p.Hue("wood2", FromHex(0x7d522b)), tone);
+        // Grain: stretched noise along the plank.
+        const float grain = TileFractal(along * 2, across * 24, 2, 3, seed + uint32_t(plank));
+        c = Scale(c, 0.82f + 0.36f * grain);
+        const float ring = float(std::sin((across * count * 6 + grain * 5) * std::numbers::pi));
+        c = Scale(c, 1.0f + 0.05f * ring);
+        if (f < 0.06 || f > 0.94) c = Scale(c, 0.55f);
+        if (a < 0.012 || a > 0.988) c = Scale(c, 0.6f);
+        if (p.Number("nails", 1) != 0) {
+            for (double nail : {0.04, 0.96}) {
+                const double dx = (a - nail) * (vertical ? image.height : image.width);
+                const double dy = (f - 0.5) / count * (vertical ? image.width : image.height);
+                if (dx * dx + dy * dy < 2.2) c = p.Hue("nail", FromHex(0x3a3a40));
+            }
+        }
+        return c;
+    });
+}
+
+void Tiles(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 4));
+    const double grout = p.Number("grout_width", 2) / image.width * count;
+    EachPixel(image, [&](double u, double v) {
+        const double tx = u * count, ty = v * count;
+        const int ix = int(tx), iy = int(ty);
+        const double fx = tx - ix, fy = ty - iy;
+        if (fx < grout || fy < grout) return Scale(p.Hue("grout", FromHex(0x505050)), 0.9f + 0.2f * TileNoise(u * 64, v * 64, 64, seed));
+        const float tone = HashUnit(uint32_t(ix), uint32_t(iy), 13, seed);
+        Colour c = Mix(p.Hue("tile", FromHex(0xc8c0b0)), p.Hue("tile2", FromHex(0xa8a090)), tone);
+        const int period = int(p.Number("period", 8));
+        c = Scale(c, 0.88f + 0.24f * TileFractal(u * period, v * period, period, 4, seed + 2));
+        if (p.Number("cross", 0) != 0) {  // an inlaid cross in each tile
+            const double cx = (fx - grout) / (1 - grout) - 0.5, cy = (fy - grout) / (1 - grout) - 0.5;
+            if ((std::fabs(cx) < 0.07 || std::fabs(cy) < 0.07) && std::fabs(cx) < 0.3 && std::fabs(cy) < 0.3) {
+                c = Mix(c, p.Hue("inlay", FromHex(0xe0c060)), 0.8f);
+            }
+        }
+        return Scale(c, Bevel((fx - grout) / (1 - grout), (fy - grout) / (1 - grout), 0.06, 0.06));
+    });
+}
+
+void Cobble(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int cells = int(p.Number("cells", 6));
+    EachPixel(image, [&](double u, double v) {
+        const Cell cell = TileCells(u * cells, v * cells, cells, seed);
+        const float edge = cell.second - cell.nearest;
+        const float tone = HashUnit(uint32_t(cell.id), 0, 17, seed);
+        Colour c = Mix(p.Hue("stone", FromHex(0x8a8478)), p.Hue("stone2", FromHex(0x6e685e)), tone);
+        c = Scale(c, 0.85f + 0.3f * TileFractal(u * 16, v * 16, 16, 3, seed + 3));
+        c = Scale(c, 1.12f - 0.35f * cell.nearest);  // rounded: lighter in the middle
+        if (edge < 0.08f) return Mix(p.Hue("gap", FromHex(0x3a352e)), c, edge / 0.08f * 0.4f);
+        return c;
+    });
+}
+
+void Metal(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 2));
+    EachPixel(image, [&](double u, double v) {
+        const double tx = u * count, ty = v * count;
+        const double fx = tx - std::floor(tx), fy = ty - std::floor(ty);
+        Colour c = p.Hue("plate", FromHex(0x7c8088));
+        c = Scale(c, 0.9f + 0.2f * TileNoise(u * 2, v * 96, 2, seed));  // brushed
+        c = Scale(c, 0.92f + 0.16f * TileFractal(u * 8, v * 8, 8, 3, seed + 4));
+        c = Scale(c, Bevel(fx, fy, 0.03, 0.03));
+        for (double rx : {0.08, 0.92}) {
+            for (double ry : {0.08, 0.92}) {
+                const double dx = (fx - rx) * image.width / count, dy = (fy - ry) * image.height / count;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 < 9) c = Scale(p.Hue("rivet", FromHex(0xa0a4ac)), dy < 0 ? 1.2f : 0.8f);
+            }
+        }
+        const double rust = p.Number("rust", 0);
+        if (rust > 0) {
+            const float r = TileFractal(u * 6, v * 6, 6, 4, seed + 5);
+            if (r > 1 - rust) c = Mix(c, p.Hue("rust_colour", FromHex(0x8a4a20)), Clamp01((r - (1 - float(rust))) * 6));
+        }
+        return c;
+    });
+}
+
+void Stripes(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 4));
+    EachPixel(image, [&](double u, double v) {
+        const double s = (u + v) * count;  // diagonal, repeats with the tile when it is square
+        const bool first = (s - std::floor(s)) < 0.5;
+        Colour c = first ? p.Hue("a", FromHex(0xe0b020)) : p.Hue("b", FromHex(0x202020));
+        c = Scale(c, 0.85f + 0.3f * TileFractal(u * 8, v * 8, 8, 4, seed));
+        return c;
+    });
+}
+
+void Crystal(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int cells = int(p.Number("cells", 5));
+    EachPixel(image, [&](double u, double v) {
+        const Cell cell = TileCells(u * cells, v * cells, cells, seed);
+        const float facet = HashUnit(uint32_t(cell.id), 1, 19, seed);
+        Colour c = Mix(p.Hue("base", FromHex(0x5030a0)), p.Hue("light", FromHex(0xb090f0)), facet * 0.7f);
+        c = Scale(c, 0.8f + 0.5f * cell.nearest);
+        const float edge = cell.second - cell.nearest;
+        if (edge < 0.05f) c = Mix(p.Hue("edge", FromHex(0xf0e0ff)), c, edge / 0.05f);
+        return c;
+    });
+}
+
+void Marble(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int period = int(p.Number("period", 4));
+    EachPixel(image, [&](double u, double v) {
+        const float n = TileFractal(u * period, v * period, period, 5, seed);
+        const float vein = float(std::fabs(std::sin((u + v + n * 1.6) * 2 * std::numbers::pi * p.Number("veins", 2))));
+        Colour c = p.Hue("base", FromHex(0xe8e4dc));
+        c = Scale(c, 0.94f + 0.1f * TileNoise(u * 16, v * 16, 16, seed + 1));
+        const float t = Clamp01((0.12f - vein) / 0.12f);
+        return Mix(c, p.Hue("vein", FromHex(0x9098a8)), t * 0.8f);
+    });
+}
+
+void Lava(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int cells = int(p.Number("cells", 5));
+    EachPixel(image, [&](double u, double v) {
+        const Cell cell = TileCells(u * cells, v * cells, cells, seed);
+        const float edge = cell.second - cell.nearest;
+        Colour crust = Scale(p.Hue("crust", FromHex(0x2a1a18)), 0.8f + 0.4f * TileFractal(u * 16, v * 16, 16, 3, seed));
+        const float glow = Clamp01(1 - edge / 0.12f);
+        return Mix(crust, p.Hue("glow", FromHex(0xff6010)), glow);
+    });
+}
+
+void Grate(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 4));
+    EachPixel(image, [&](double u, double v) {
+        const double fx = u * count - std::floor(u * count), fy = v * count - std::floor(v * count);
+        const double bar = p.Number("bar", 0.25);
+        Colour c;
+        if (fx < bar || fy < bar) {
+            c = p.Hue("metal", FromHex(0x707078));
+            c = Scale(c, fx < bar ? 0.9f + 0.4f * float(fx / bar) : 0.9f + 0.4f * float(fy / bar));
+        } else {
+            c = Scale(p.Hue("hole", FromHex(0x181818)), 0.8f + 0.4f * TileNoise(u * 8, v * 8, 8, seed));
+        }
+        return c;
+    });
+}
+
+void Leaves(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    EachPixel(image, [&](double u, double v) { return Ground(p, u, v, seed); });
+    const int count = int(p.Number("count", 400));
+    const double size = p.Number("size", 5);
+    for (int i = 0; i < count; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 23, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 23, seed) * image.height;
+        const float tone = HashUnit(uint32_t(i), 2, 23, seed);
+        const Colour c = Mix(p.Hue("leaf", FromHex(0x2f6a2a)), p.Hue("leaf2", FromHex(0x5a9a3a)), tone);
+        const double r = size * (0.7 + 0.6 * HashUnit(uint32_t(i), 3, 23, seed));
+        for (int wy = -1; wy <= 1; ++wy) {  // drawn in all nine copies, so it wraps
+            for (int wx = -1; wx <= 1; ++wx) {
+                FillEllipse(image, x + wx * image.width, y + wy * image.height, r, r * 0.6, Scale(c, 0.7f));
+                FillEllipse(image, x + wx * image.width, y - 0.8 + wy * image.height, r * 0.8, r * 0.45, c);
+            }
+        }
+    }
+}
+
+void Grass(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    EachPixel(image, [&](double u, double v) { return Ground(p, u, v, seed); });
+    const int blades = int(p.Number("blades", 600));
+    for (int i = 0; i < blades; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 29, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 29, seed) * image.height;
+        const double lean = (HashUnit(uint32_t(i), 2, 29, seed) - 0.5) * 3;
+        const double length = 2.5 + 3 * HashUnit(uint32_t(i), 3, 29, seed);
+        const Colour c = Mix(p.Hue("blade", FromHex(0x3c7a2a)), p.Hue("blade2", FromHex(0x8cc04a)), HashUnit(uint32_t(i), 4, 29, seed));
+        for (int wy = -1; wy <= 1; ++wy) {
+            for (int wx = -1; wx <= 1; ++wx) {
+                const double bx = x + wx * image.width, by = y + wy * image.height;
+                FillCapsule(image, bx, by, bx + lean, by - length, 0.5, c);
+            }
+        }
+    }
+    const int flowers = int(p.Number("flowers", 0));
+    for (int i = 0; i < flowers; ++i) {
+        const double x = HashUnit(uint32_t(i), 5, 29, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 6, 29, seed) * image.height;
+        const bool second = HashUnit(uint32_t(i), 7, 29, seed) < 0.5;
+        const Colour petal = second ? p.Hue("flower2", FromHex(0xf0f0f0)) : p.Hue("flower", FromHex(0xf0d030));
+        for (int wy = -1; wy <= 1; ++wy) {
+            for (int wx = -1; wx <= 1; ++wx) {
+                const double fx = x + wx * image.width, fy = y + wy * image.height;
+                for (int k = 0; k < 5; ++k) {
+                    const double a = k * 2 * std::numbers::pi / 5;
+                    FillEllipse(image, fx + std::cos(a) * 1.6, fy + std::sin(a) * 1.6, 1.3, 1.3, petal);
+                }
+                FillEllipse(image, fx, fy, 1.0, 1.0, p.Hue("heart", FromHex(0xe08020)));
+            }
+        }
+    }
+}
+
+void RoofTiles(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int rows = int(p.Number("rows", 6)), cols = int(p.Number("cols", 6));
+    EachPixel(image, [&](double u, double v) {
+        const double ry = v * rows;
+        const int row = int(ry);
+        const double rx = u * cols + (row % 2) * 0.5;
+        const int col = int(std::floor(rx)) % cols;
+        const double fx = rx - std::floor(rx) - 0.5, fy = ry - row;
+        // Scalloped lower edge: the tile ends in a half circle.
+        const double bottom = 0.55 + 0.45 * std::sqrt(std::fmax(0.0, 1 - 4 * fx * fx));
+        const float tone = HashUnit(uint32_t(col), uint32_t(row), 31, seed);
+        Colour c = Mix(p.Hue("tile", FromHex(0xa04030)), p.Hue("tile2", FromHex(0x803020)), tone);
+        c = Scale(c, 0.85f + 0.3f * TileFractal(u * 8, v * 8, 8, 3, seed));
+        if (fy > bottom) return Scale(p.Hue("shadow", FromHex(0x402018)), 1.0f);
+        return Scale(c, float(0.75 + 0.45 * fy / bottom));
+    });
+}
+
+}  // namespace
+
+bool DrawPattern(const std::string& pattern, const Params& params, Image& image, std::string* error)
+{
+    if (pattern == "checker") {
+        const int cell = int(params.Number("cell", 4));
+        EachPixel(image, [&](double u, double v) {
+            const int x = int(u * image.width) / cell, y = int(v * image.height) / cell;
+            return (x + y) % 2 ? params.Hue("b", FromHex(0x909090)) : params.Hue("a", FromHex(0x808080));
+        });
+    } else if (pattern == "ground") {
+        const uint32_t seed = SeedOf(params);
+        EachPixel(image, [&](double u, double v) { return Ground(params, u, v, seed); });
+    } else if (pattern == "grass") {
+        Grass(params, image);
+    } else if (pattern == "bricks") {
+        Bricks(params, image);
+    } else if (pattern == "planks") {
+        Planks(params, image);
+    } else if (pattern == "tiles") {
+        Tiles(params, image);
+    } else if (pattern == "cobble") {
+        Cobble(params, image);
+    } else if (pattern == "metal") {
+        Metal(params, image);
+    } else if (pattern == "stripes") {
+        Stripes(params, image);
+    } else if (pattern == "crystal") {
+        Crystal(params, image);
+    } else if (pattern == "marble") {
+        Marble(params, image);
+    } else if (pattern == "lava") {
+        Lava(params, image);
+    } else if (pattern == "grate") {
+        Grate(params, image);
+    } else if (pattern == "leaves") {
+        Leaves(params, image);
+    } else if (pattern == "roof") {
+        RoofTiles(params, image);
+    } else {
+        *error = "unknown pattern \"" + pattern + "\"";
+        return false;
+    }
+    return true;
+}
