@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config              # compiler and build
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev # window, events, boxes, image files, text
+  libx11-dev                                    # the keyboard as a message box closes
   libfontconfig-dev fonts-ipafont-gothic        # finding the Japanese fixed-pitch font
   libepoxy-dev libgl1-mesa-dri libegl-mesa0     # OpenGL entry points; Mesa's software renderer
   libsquish-dev                                 # DXT blocks of DDS files

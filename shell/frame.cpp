@@ -1,6 +1,7 @@
 // frame.cpp: one frame of the game: keys, Escape, the game states, pacing; and message boxes.
 #include "shell/shell.h"
 
+#include "graphics/graphics.h"
 #include "simulation/simulation.h"
 #include "stage/stage.h"
 
@@ -56,7 +57,8 @@ void RunFrame(void)
         break;
     }
 
-    // Drawing the frame joins here.
+    // Drawing: the scene of this frame's state, the camera for the next one, the present.
+    RenderFrame();
 
     WaitForNextFrame();
 }

@@ -1,6 +1,9 @@
 // main.cpp: the process: start-up, the game window, the main loop and shut-down; the random source.
 #include "shell/shell.h"
 
+#include "graphics/graphics.h"
+#include "stage/stage.h"
+
 #include <ctime>
 
 int32_t isRunning;      // 1 while the main loop runs; cleared by WM_DESTROY and by Escape
@@ -56,6 +59,14 @@ int CreateMainWindow(HINSTANCE instance, int showCommand)
 int InitGame(void)
 {
     randomState = uint32_t(std::time(nullptr));
+    // The device and the shared textures; a failure has shown its message already.
+    if (!InitDirect3D()) {
+        ReleaseDirect3D();
+        return 0;
+    }
+    // The small and the large font; without one, its texts are left out.
+    CreateGameFont(kFontSmall, 20);
+    CreateGameFont(kFontLarge, 40);
     gameState = StateTitle;
     return 1;
 }
@@ -88,7 +99,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void ShutdownGame(void)
 {
-    // Nothing is held yet that needs releasing.
+    // The two fonts, the stage's world buffers, then the textures, the device and Direct3D.
+    for (int slot = 0; slot < kFontCount; ++slot) {
+        if (fonts[slot] != nullptr) {
+            fonts[slot]->Release();
+            fonts[slot] = nullptr;
+        }
+    }
+    ReleaseWorldMesh();
+    ReleaseDirect3D();
 }
 
 int NextRandom(void)

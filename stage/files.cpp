@@ -73,13 +73,20 @@ bool IsCoordinate(float value)
     return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
 }
 
-// Opens the file directory + name means (ResolveDataPath); null with the fault written when it
-// cannot. `path` names the file in faults: the one found, or directory + name.
+// Opens the file that directory + name means below ./data/ (ResolveDataPath); a directory
+// elsewhere (the stage tool's, given on its command line) is opened as directory + name as
+// they stand. Null with the fault written when it cannot be opened. `path` names the file in
+// faults: the one found, or directory + name.
 FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault,
                     int faultSize)
 {
     FILE* file = nullptr;
-    if (ResolveDataPath(directory, name, int(std::strlen(name)), path, pathSize)) {
+    if (std::strncmp(directory, kDataDirectory, std::strlen(kDataDirectory)) != 0) {
+        const int length = std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
+        if (length >= 0 && length < pathSize) {
+            file = std::fopen(path, "rb");
+        }
+    } else if (ResolveDataPath(directory, name, int(std::strlen(name)), path, pathSize)) {
         file = std::fopen(path, "rb");
     }
     if (file == nullptr) {

@@ -1,6 +1,7 @@
 // loading.cpp: the stage loading sequence: both stage files read and checked, then taken in.
 #include "stage/stage.h"
 
+#include "graphics/graphics.h"
 #include "shell/shell.h"
 #include "simulation/simulation.h"
 
@@ -51,7 +52,7 @@ void BuildStageGeometry(void)
     ComputeFaceCenters();
     ComputeFacePlanes();
     ComputeBlockQuadrants();
-    // BuildWorldMesh joins here, last, with the world mesh.
+    BuildWorldMesh();
 }
 
 void LoadStage(void)
@@ -72,11 +73,11 @@ void LoadStage(void)
         return;
     }
 
-    // ReleaseWorldMesh joins here, with the world mesh.
+    ReleaseWorldMesh();
 
     // The blocks and the texture names, then everything derived from the blocks.
     TakeBlockFile(stagedBlockFile);
-    // LoadStageTextures(kStageDirectory) joins here, with the texture loading.
+    LoadStageTextures(kStageDirectory);
     BuildStageGeometry();
 
     // The placements in world units.
@@ -103,5 +104,5 @@ void LoadStage(void)
         }
     }
 
-    // PlaceCameraBehindPlayer joins here, last, with the camera.
+    PlaceCameraBehindPlayer();
 }

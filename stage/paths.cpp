@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kDataDirectory[] = "./data/";
 constexpr int kDataDirectoryLength = int(sizeof kDataDirectory) - 1;
 
 bool IsAsciiLetter(unsigned value)

@@ -96,6 +96,7 @@ int StageTexturePath(const char* directory, const char* name, char* path, int pa
 // lexically. 0 and no path when the name would leave ./data/ (an absolute name, a drive letter,
 // ".." climbing above ./data/), names a folder, is no code page 932 text, is longer than
 // kMaxDataNameLength or its path does not fit `pathSize`.
+#define kDataDirectory "./data/"
 constexpr int kMaxDataNameLength = 64;
 int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize);
 
@@ -104,3 +105,34 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
 // the current stage as it was.
 void LoadStage(void);
 void BuildStageGeometry(void);
+
+// Stage textures (textures.cpp): the ten named pictures into texture slots 0..9.
+void LoadStageTextures(const char* directory);
+
+// World mesh (mesh.cpp).
+struct IDirect3DVertexBuffer8;
+
+// One vertex of the world buffers: 24 bytes, vertex format 0x142 (position, diffuse, one
+// set of texture coordinates).
+struct WorldVertex {
+    float x;  // a block corner, file units
+    float y;
+    float z;
+    uint32_t diffuse;  // ARGB, alpha in the top byte
+    float u;
+    float v;
+};
+
+// worldBuffers[t]: the drawn faces of stage texture slot t, six vertices each, from one stage
+// load to the next; worldFaceCounts[t]: how many faces it holds (kept after a release).
+extern IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
+extern int32_t worldFaceCounts[kStageTextureCount];
+
+void BuildWorldMesh(void);
+void ReleaseWorldMesh(void);
+// The light, (6, -10, 2) made unit length: the direction in which it travels.
+D3DXVECTOR3 ShadingLight(void);
+// The grey level 130..255 of a face with the given unit normal (or the zero vector).
+int FaceBrightness(const D3DXVECTOR3& light, const D3DXVECTOR3& normal);
+// The six vertices of face j of block i, as its world buffer holds them.
+void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVertex out[6]);

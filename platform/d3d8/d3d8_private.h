@@ -154,10 +154,12 @@ struct D3D8Device final : public IDirect3DDevice8 {
     bool inScene;
     bool clipControl;  // glClipControl available; otherwise the shaders remap depth
 
-    // The back buffer and its depth buffer.
+    // The back buffer and its depth buffer: the window's own when its size and formats are
+    // the ones asked for (framebuffer 0), else renderbuffers copied to the window at Present.
     GLuint framebuffer;
     GLuint colorBuffer;
     GLuint depthBuffer;
+    bool hasDepth;
     int backWidth;
     int backHeight;
     D3DFORMAT backFormat;
@@ -242,8 +244,11 @@ HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DW
 void DeviceMakeCurrent(D3D8Device* device);
 // The device's OpenGL state is no longer what it last set (someone else drew).
 void DeviceForgetGlState(D3D8Device* device);
-// Binds the back buffer as the target, for drawing and reading.
-void DeviceBindBackBuffer(D3D8Device* device);
+// Back-buffer rows, in OpenGL's bottom-up window rows: the row of Direct3D's row y.
+inline int DeviceGlRow(const D3D8Device* device, int y)
+{
+    return device->backHeight - y;
+}
 // Compiles and links a vertex and fragment shader pair; 0 on failure.
 GLuint DeviceBuildProgram(const char* vertexSource, const char* fragmentSource);
 

@@ -5,14 +5,15 @@
 
 #include <d3d8.h>
 
-// The back buffer's size in pixels (the stand-in's back buffer is always 640 by 480).
+// The game's back buffer size in pixels.
 #define D3DTEST_BACKBUFFER_WIDTH 640
 #define D3DTEST_BACKBUFFER_HEIGHT 480
 
 // Reads the device's back buffer as it stands (also from inside the Present hook, where it
-// holds the frame being presented). Pixels top row first, left to right.
-// ARGB: one 0xAARRGGBB word per pixel, 640 * 480 words.
-// RGB: three bytes per pixel (red, green, blue), 640 * 480 * 3 bytes.
+// holds the frame being presented; after Present it may hold anything). Pixels top row
+// first, left to right, for the back buffer's width and height (640 by 480 for the game's).
+// ARGB: one 0xAARRGGBB word per pixel (alpha 0xFF for an X8R8G8B8 back buffer).
+// RGB: three bytes per pixel (red, green, blue).
 // False when the device is null or the read fails.
 bool D3DTestReadBackBuffer(IDirect3DDevice8* device, DWORD* argb);
 bool D3DTestReadBackBufferRGB(IDirect3DDevice8* device, BYTE* rgb);

@@ -42,7 +42,7 @@ GLenum ColorBufferFormat(D3DFORMAT format)
     case D3DFMT_A8R8G8B8:
         return GL_RGBA8;
     case D3DFMT_X8R8G8B8:
-        return GL_RGB8;
+        return GL_RGBA8;
     case D3DFMT_R5G6B5:
         return GL_RGB565;
     case D3DFMT_X1R5G5B5:
@@ -101,38 +101,105 @@ HRESULT SettleParameters(const D3DPRESENT_PARAMETERS* in, SDL_Window* window, D3
     return D3D_OK;
 }
 
-// (Re)creates the back buffer and its depth buffer after the parameters.
-bool BuildBackBuffer(D3D8Device* device)
+void DeleteBackBuffer(D3D8Device* device)
 {
     if (device->framebuffer != 0) {
         glDeleteFramebuffers(1, &device->framebuffer);
-        glDeleteRenderbuffers(1, &device->colorBuffer);
-        if (device->depthBuffer != 0) {
-            glDeleteRenderbuffers(1, &device->depthBuffer);
-        }
-        device->framebuffer = device->colorBuffer = device->depthBuffer = 0;
     }
+    if (device->colorBuffer != 0) {
+        glDeleteRenderbuffers(1, &device->colorBuffer);
+    }
+    if (device->depthBuffer != 0) {
+        glDeleteRenderbuffers(1, &device->depthBuffer);
+    }
+    device->framebuffer = device->colorBuffer = device->depthBuffer = 0;
+}
+
+// Whether the window's own buffers serve as the back buffer: same size, eight bits a colour
+// channel (and alpha for A8R8G8B8), and the depth asked for (16 bits or more).
+bool WindowBuffersFit(D3D8Device* device)
+{
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(device->window, &w, &h);
+    if (w != device->backWidth || h != device->backHeight) {
+        return false;
+    }
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int alpha = 0;
+    int depth = 0;
+    int stencil = 0;
+    int samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    if (red != 8 || green != 8 || blue != 8 || samples > 1) {
+        return false;
+    }
+    switch (device->backFormat) {
+    case D3DFMT_X8R8G8B8:
+        break;
+    case D3DFMT_A8R8G8B8:
+        if (alpha != 8) {
+            return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    switch (device->depthFormat) {
+    case D3DFMT_UNKNOWN:
+        return true;
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE:
+        return depth >= 16;
+    case D3DFMT_D24X8:
+        return depth >= 24;
+    case D3DFMT_D24S8:
+        return depth >= 24 && stencil >= 8;
+    default:
+        return false;
+    }
+}
+
+// (Re)creates the back buffer and its depth buffer after the parameters. The window's own
+// are used where they fit, which spares a copy of every frame; otherwise renderbuffers (a
+// 16-bit depth buffer for D3DFMT_D16) that Present copies, scaled, into the window.
+bool BuildBackBuffer(D3D8Device* device)
+{
+    DeleteBackBuffer(device);
     const D3DPRESENT_PARAMETERS& p = device->params;
     device->backWidth = int(p.BackBufferWidth);
     device->backHeight = int(p.BackBufferHeight);
     device->backFormat = p.BackBufferFormat;
     device->depthFormat = p.EnableAutoDepthStencil ? p.AutoDepthStencilFormat : D3DFMT_UNKNOWN;
+    device->hasDepth = device->depthFormat != D3DFMT_UNKNOWN;
 
-    glCreateFramebuffers(1, &device->framebuffer);
-    glCreateRenderbuffers(1, &device->colorBuffer);
-    glNamedRenderbufferStorage(device->colorBuffer, ColorBufferFormat(device->backFormat), device->backWidth,
-                               device->backHeight);
-    glNamedFramebufferRenderbuffer(device->framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, device->colorBuffer);
-    if (device->depthFormat != D3DFMT_UNKNOWN) {
-        GLenum depth = DepthBufferFormat(device->depthFormat);
-        glCreateRenderbuffers(1, &device->depthBuffer);
-        glNamedRenderbufferStorage(device->depthBuffer, depth, device->backWidth, device->backHeight);
-        glNamedFramebufferRenderbuffer(device->framebuffer,
-                                       depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                       GL_RENDERBUFFER, device->depthBuffer);
-    }
-    if (glCheckNamedFramebufferStatus(device->framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        return false;
+    if (!WindowBuffersFit(device)) {
+        glCreateFramebuffers(1, &device->framebuffer);
+        glCreateRenderbuffers(1, &device->colorBuffer);
+        glNamedRenderbufferStorage(device->colorBuffer, ColorBufferFormat(device->backFormat), device->backWidth,
+                                   device->backHeight);
+        glNamedFramebufferRenderbuffer(device->framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                       device->colorBuffer);
+        if (device->hasDepth) {
+            GLenum depth = DepthBufferFormat(device->depthFormat);
+            glCreateRenderbuffers(1, &device->depthBuffer);
+            glNamedRenderbufferStorage(device->depthBuffer, depth, device->backWidth, device->backHeight);
+            glNamedFramebufferRenderbuffer(device->framebuffer,
+                                           depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                        : GL_DEPTH_ATTACHMENT,
+                                           GL_RENDERBUFFER, device->depthBuffer);
+        }
+        if (glCheckNamedFramebufferStatus(device->framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            return false;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
     glViewport(0, 0, device->backWidth, device->backHeight);
@@ -141,7 +208,7 @@ bool BuildBackBuffer(D3D8Device* device)
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | (device->depthBuffer != 0 ? GL_DEPTH_BUFFER_BIT : 0));
+    glClear(GL_COLOR_BUFFER_BIT | (device->hasDepth ? GL_DEPTH_BUFFER_BIT : 0));
     DeviceForgetGlState(device);
     return true;
 }
@@ -179,20 +246,13 @@ void ResetStates(D3D8Device* device)
 void DestroyGl(D3D8Device* device)
 {
     ShadersReleaseAll(device);
-    if (device->framebuffer != 0) {
-        glDeleteFramebuffers(1, &device->framebuffer);
-        glDeleteRenderbuffers(1, &device->colorBuffer);
-    }
-    if (device->depthBuffer != 0) {
-        glDeleteRenderbuffers(1, &device->depthBuffer);
-    }
+    DeleteBackBuffer(device);
     if (device->whiteTexture != 0) {
         glDeleteTextures(1, &device->whiteTexture);
     }
     if (device->sampler != 0) {
         glDeleteSamplers(1, &device->sampler);
     }
-    device->framebuffer = device->colorBuffer = device->depthBuffer = 0;
     device->whiteTexture = device->sampler = 0;
 }
 
@@ -283,7 +343,7 @@ void ApplyFixed(D3D8Device* device)
     }
 
     // Without a depth buffer, or with z off, neither test nor writes happen.
-    bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && device->depthBuffer != 0;
+    bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && device->hasDepth;
     if (!gl.valid || depthTest != gl.depthTest) {
         if (depthTest) {
             glEnable(GL_DEPTH_TEST);
@@ -380,13 +440,17 @@ void ApplySampler(D3D8Device* device)
     glSamplerParameteri(s, GL_TEXTURE_WRAP_S, StatesAddressMode(ts[D3DTSS_ADDRESSU]));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_T, StatesAddressMode(ts[D3DTSS_ADDRESSV]));
     glSamplerParameteri(s, GL_TEXTURE_WRAP_R, StatesAddressMode(ts[D3DTSS_ADDRESSW]));
-    DWORD bc = ts[D3DTSS_BORDERCOLOR];
-    float border[4] = {float((bc >> 16) & 255) / 255.0f, float((bc >> 8) & 255) / 255.0f, float(bc & 255) / 255.0f,
+    // The rest only where a stage asks for it: Mesa's software rasterizer samples markedly
+    // slower once a bias, a level clamp or anisotropy is set, even at their neutral values.
+    bool border = ts[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || ts[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER ||
+        ts[D3DTSS_ADDRESSW] == D3DTADDRESS_BORDER;
+    DWORD bc = border ? ts[D3DTSS_BORDERCOLOR] : 0;
+    float colour[4] = {float((bc >> 16) & 255) / 255.0f, float((bc >> 8) & 255) / 255.0f, float(bc & 255) / 255.0f,
                        float(bc >> 24) / 255.0f};
-    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, colour);
     glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, FloatFromBits(ts[D3DTSS_MIPMAPLODBIAS]));
-    // The most detailed level a texture may use.
-    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(ts[D3DTSS_MAXMIPLEVEL]));
+    // The most detailed level a texture may use; OpenGL's default clamps nothing.
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, ts[D3DTSS_MAXMIPLEVEL] > 0 ? float(ts[D3DTSS_MAXMIPLEVEL]) : -1000.0f);
     DWORD anisotropy = ts[D3DTSS_MAXANISOTROPY];
     bool anisotropic = ts[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || ts[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
     glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, anisotropic && anisotropy > 1 ? float(anisotropy) : 1.0f);
@@ -543,12 +607,6 @@ void DeviceForgetGlState(D3D8Device* device)
     device->dirty = DirtyAll;
 }
 
-void DeviceBindBackBuffer(D3D8Device* device)
-{
-    DeviceMakeCurrent(device);
-    glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
-}
-
 GLuint DeviceBuildProgram(const char* vertexSource, const char* fragmentSource)
 {
     GLuint shaders[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
@@ -630,9 +688,8 @@ HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DW
         return D3DERR_NOTAVAILABLE;
     }
 
-    // Window rows run down from the top as Direct3D's do, so that the back buffer's first row is
-    // the picture's top and the fill rules see edges as Direct3D does; depth 0 to 1.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Clip depth 0 to 1, as Direct3D's projections make it.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (!BuildBackBuffer(device)) {
@@ -734,8 +791,8 @@ HRESULT WINAPI D3D8Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
     return D3D_OK;
 }
 
-// The back buffer is copied (scaled when the sizes differ) into the window's client area and
-// kept, as D3DSWAPEFFECT_COPY keeps it.
+// The frame goes to the window's client area: swapped in when the window's buffers are the
+// back buffer, otherwise copied (scaled when the sizes differ) and kept.
 HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                    const RGNDATA* pDirtyRegion)
 {
@@ -764,14 +821,17 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
     if (pDestRect != nullptr) {
         dst = *pDestRect;
     }
-    glDisable(GL_SCISSOR_TEST);
-    gl.scissor = false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    bool sameSize = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
-    // The back buffer's rows run down, the window's up: the copy turns it over.
-    glBlitFramebuffer(src.left, src.top, src.right, src.bottom, dst.left, drawableH - dst.top, dst.right,
-                      drawableH - dst.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    if (framebuffer != 0) {
+        glDisable(GL_SCISSOR_TEST);
+        gl.scissor = false;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        bool sameSize =
+            src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
+        glBlitFramebuffer(src.left, DeviceGlRow(this, src.bottom), src.right, DeviceGlRow(this, src.top), dst.left,
+                          drawableH - dst.bottom, dst.right, drawableH - dst.top, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    }
     SDL_GL_SwapWindow(window);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return D3D_OK;
@@ -829,7 +889,7 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
 {
     (void)Stencil;
     if ((Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 ||
-        ((Flags & D3DCLEAR_ZBUFFER) && depthBuffer == 0) ||
+        ((Flags & D3DCLEAR_ZBUFFER) && !hasDepth) ||
         ((Flags & D3DCLEAR_STENCIL) && depthFormat != D3DFMT_D24S8) || (Count != 0 && pRects == nullptr) ||
         Z < 0.0f || Z > 1.0f) {
         return D3DERR_INVALIDCALL;
@@ -870,7 +930,7 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
             if (x2 <= x1 || y2 <= y1) {
                 continue;
             }
-            glScissor(x1, y1, x2 - x1, y2 - y1);
+            glScissor(x1, DeviceGlRow(this, y2), x2 - x1, y2 - y1);
             glClear(bits);
         }
         glDisable(GL_SCISSOR_TEST);

@@ -46,13 +46,21 @@ bool D3DTestReadBackBuffer(IDirect3DDevice8* device, DWORD* argb)
     D3D8Device* d = static_cast<D3D8Device*>(device);
     DeviceMakeCurrent(d);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d->framebuffer);
+    if (d->framebuffer == 0) {
+        glReadBuffer(GL_BACK);
+    }
     int w = d->backWidth;
     int h = d->backHeight;
-    // The back buffer's rows run from the top (see the device's clip control).
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+    std::vector<DWORD> rows(size_t(w) * h);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
     if (glGetError() != GL_NO_ERROR) {
         return false;
     }
+    // OpenGL's rows run bottom up.
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(argb + size_t(y) * w, rows.data() + size_t(h - 1 - y) * w, size_t(w) * sizeof(DWORD));
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d->framebuffer);
     return true;
 }
 

@@ -57,6 +57,9 @@ int ScriptedBoxCount(void);
 const ScriptedBox* ScriptedBoxAt(int index);
 
 // Called while a box is up, before it closes; key changes made then (ScriptedBoxKey) are in
-// the table afterwards, as if the box's own loop had taken their messages. Null for none.
+// the table afterwards, as if the box's own loop had taken their messages. As that loop
+// would, the box then takes every queued message (scripted ones included): key messages
+// reach the table, the rest (a close request) go to their window procedures. The pass hook
+// is not called meanwhile. Null for none.
 void ScriptedSetBoxHook(void (*hook)(const ScriptedBox* box));
 void ScriptedBoxKey(int vk, bool down);

@@ -5,7 +5,11 @@
 
 int Win32OpenVideo(void)
 {
-    return Win32InitSdlVideo();
+    if (!Win32InitSdlVideo()) {
+        return 0;
+    }
+    SDL_StopTextInput();  // keys only: no typed text, no input method in the way
+    return 1;
 }
 
 static void LoseFocus(Win32Window* window)

@@ -70,6 +70,10 @@ static void TakeKeysAfterBox(void)
     if (window == nullptr || !window->alive || !window->focused) {
         return;  // the focus went elsewhere, which released every key
     }
+    if (Win32ReadX11Keys(window->sdlWindow)) {
+        return;
+    }
+    // Elsewhere, the keys as SDL knows them.
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     Win32ReleaseAllKeys();

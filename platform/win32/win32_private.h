@@ -79,3 +79,7 @@ void Win32BeforeKeyboardRead(void);   // at the start of every GetKeyboardState
 // platform does not report, and the scan code its key messages carry.
 int Win32VirtualKeyFromSdl(int keycode, int scancode);
 int Win32ScanCodeFromSdl(int scancode);
+
+// SDL backend (sdl_x11keys.cpp): the keyboard table set to the keys down on the display's
+// keyboard now; 0 (table untouched) when the window is not on an X display.
+int Win32ReadX11Keys(SDL_Window* window);

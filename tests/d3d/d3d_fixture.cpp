@@ -191,7 +191,7 @@ std::string ScratchFolder()
     return path.string();
 }
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+void WriteFixtureFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

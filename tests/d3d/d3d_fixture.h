@@ -63,4 +63,4 @@ protected:
 
 // A scratch folder under the build's temporary directory, removed afterwards.
 std::string ScratchFolder();
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFixtureFile(const std::string& path, const std::vector<uint8_t>& bytes);

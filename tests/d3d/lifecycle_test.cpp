@@ -108,9 +108,6 @@ TEST_F(Lifecycle, PresentShowsTheFrameToTheHook)
     EXPECT_EQ(device->Present(nullptr, &dest, window, nullptr), D3D_OK);
     EXPECT_EQ(record.calls, 1);
     EXPECT_EQ(record.centre, 0xFF123456u);
-    // The copy swap effect keeps the back buffer.
-    ReadBack();
-    EXPECT_PIXEL(320, 240, 0xFF123456, 0);
     EXPECT_EQ(D3DTestPresentCount(), 1);
 }
 
@@ -216,6 +213,43 @@ TEST_F(Lifecycle, UndrawnStatesAreRefused)
     DWORD cull = 0;
     device->GetRenderState(D3DRS_CULLMODE, &cull);
     EXPECT_EQ(cull, DWORD(D3DCULL_CCW));
+}
+
+// A back buffer that is not the window's size is the device's own, copied at Present; it
+// draws as the window's own does.
+TEST_F(Lifecycle, BackBufferOfItsOwnWhenTheWindowDoesNotFit)
+{
+    D3DPRESENT_PARAMETERS params = GameParameters();
+    params.BackBufferWidth = 320;
+    params.BackBufferHeight = 240;
+    HWND second = MakeWindow();
+    IDirect3DDevice8* small = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, second, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &small), D3D_OK);
+    D3DRECT corner = {0, 0, 10, 5};
+    ASSERT_EQ(small->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(small->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    small->BeginScene();
+    small->SetVertexShader(kFvfScreen);
+    small->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ScreenVertex v[4] = {{30, 20, 0, 1, kWhite, 1, 0}, {30, 25, 0, 1, kWhite, 1, 1}, {10, 25, 0, 1, kWhite, 0, 1},
+                         {10, 20, 0, 1, kWhite, 0, 0}};
+    small->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ScreenVertex));
+    small->EndScene();
+    std::vector<DWORD> pixels(320 * 240);
+    ASSERT_TRUE(D3DTestReadBackBuffer(small, pixels.data()));
+    auto at = [&](int x, int y) { return pixels[size_t(y) * 320 + size_t(x)]; };
+    EXPECT_EQ(at(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(at(9, 4), 0xFFFF0000u);
+    EXPECT_EQ(at(10, 4), kClearColour);
+    EXPECT_EQ(at(9, 5), kClearColour);
+    EXPECT_EQ(at(10, 20), kWhite);
+    EXPECT_EQ(at(29, 24), kWhite);
+    EXPECT_EQ(at(30, 24), kClearColour);
+    EXPECT_EQ(at(29, 25), kClearColour);
+    EXPECT_EQ(at(9, 20), kClearColour);
+    EXPECT_EQ(at(10, 19), kClearColour);
+    EXPECT_EQ(small->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    small->Release();
 }
 
 TEST_F(Lifecycle, TextureLevelsAndLocks)

@@ -175,6 +175,7 @@ TEST(NextRandom, FirstValuesForAFixedSeed)
 
 TEST_F(Frame, InitGameSeedsFromTheCalendarClockAndStartsAtTheTitle)
 {
+    ASSERT_EQ(CreateMainWindow(GetModuleHandleA(NULL), SW_SHOWDEFAULT), 1);  // the device's window
     gameState = StatePlaying;
     uint32_t before = uint32_t(std::time(nullptr));
     EXPECT_EQ(InitGame(), 1);
@@ -182,6 +183,7 @@ TEST_F(Frame, InitGameSeedsFromTheCalendarClockAndStartsAtTheTitle)
     EXPECT_GE(randomState, before);
     EXPECT_LE(randomState, after);
     EXPECT_EQ(gameState, StateTitle);
+    ShutdownGame();
 }
 
 TEST_F(Frame, MainWindowHasAClientAreaOf640By480)

@@ -4,6 +4,7 @@
 #include "stage/stage.h"
 #include "support/stage_files.h"
 
+#include <d3d8_test.h>
 #include <gtest/gtest.h>
 #include <win32/scripted.h>
 
@@ -29,7 +30,7 @@ LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 // How a run is brought to its end.
-enum class Ending { EscapeAtFrame3, CloseAtFrame3, CloseBeforeFirstFrame, ClassTaken, NoWindow };
+enum class Ending { EscapeAtFrame3, CloseAtFrame3, CloseBeforeFirstFrame, ClassTaken, NoWindow, NoDirect3D, NoDevice };
 
 void PressEscapeAtFrame3(int frame)
 {
@@ -61,10 +62,13 @@ TEST_F(GameLoop, ExitCodes)
         {"close button before any frame", Ending::CloseBeforeFirstFrame, 1, 0},
         {"class name already registered", Ending::ClassTaken, 0, 0},
         {"window cannot be made", Ending::NoWindow, 0, 0},
+        {"Direct3DCreate8 fails", Ending::NoDirect3D, 0, 0},
+        {"every CreateDevice attempt fails", Ending::NoDevice, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetShell();
+        D3DTestResetControls();
         GameScript script;
         switch (c.ending) {
         case Ending::EscapeAtFrame3:
@@ -87,10 +91,17 @@ TEST_F(GameLoop, ExitCodes)
         case Ending::NoWindow:
             ScriptedSetWindowCreationFails(true);
             break;
+        case Ending::NoDirect3D:
+            D3DTestFailDirect3DCreate(true);
+            break;
+        case Ending::NoDevice:
+            D3DTestFailCreateDevice(-1);
+            break;
         }
         EXPECT_EQ(RunGame(script), c.exitCode);
         EXPECT_EQ(frameCounter, c.frames);
     }
+    D3DTestResetControls();
 }
 
 TEST_F(GameLoop, EscapeHeldEndsTheProgramAfterItsFrameCompletes)

@@ -19,7 +19,7 @@ std::string FindFontFile(const std::string& family)
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<const char*>(file);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
-    FcFini();  // fontconfig's configuration goes with the last use
+    FcFini();  // nothing else of ours uses fontconfig; let it free its configuration
     return path;
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr double kHuge = 1e6;            // file units; the game refuses coordinates beyond this
+constexpr float kActorStepHeight = 0.05f;  // the step probe above the feet
 constexpr float kActorBodyHeight = 0.2f;  // the body probe above the feet
 constexpr double kGoalReachHeight = 0.25; // a goal higher than this above the floor needs a jump
 
@@ -210,10 +211,19 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
             const V3 v0 = WorldCorner(b, t[0]), v1 = WorldCorner(b, t[1]), v2 = WorldCorner(b, t[2]), v3 = WorldCorner(b, t[3]);
             volume += Dot(v3, Cross(v2, v1)) / 6 + Dot(v3, Cross(v1, v0)) / 6;
         }
-        const double extent = Extent(b);
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (int k = 0; k < 8; ++k) {
+            const V3 v = WorldCorner(b, k);
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+        const double boxVolume = (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
         if (withArea < 4) {
             r->Finding(Format("block %d: only %d of its faces have area", b, withArea));
-        } else if (std::fabs(volume) <= 1e-4 * extent * extent * extent) {
+        } else if (std::fabs(volume) <= 1e-6 * boxVolume) {
             r->Finding(Format("block %d: it encloses no volume", b));
         } else {
             int inward = 0;
@@ -323,7 +333,7 @@ void CheckPlacements(Report* r)
         if (std::fabs(p.heading) > 1000) r->Finding(Format("placement %d: its heading %g is huge", i, double(p.heading)));
         if (p.type == PlaceGoal) {
             ++goals;
-            const int holder = BlockHolding(p.pos.x, p.pos.y, p.pos.z);
+            const int holder = BlockHolding(p.pos.x, p.pos.y + kActorStepHeight, p.pos.z);
             if (holder >= 0) r->Finding(Format("placement %d: the goal lies inside block %d", i, holder));
         } else {
             if (p.type == PlacePlayer) {
@@ -333,21 +343,30 @@ void CheckPlacements(Report* r)
                 }
             }
             ++actorRecords;
-            const int feet = BlockHolding(p.pos.x, p.pos.y, p.pos.z);
+            // A standing actor's feet may sink a little into its floor; it is inside a block
+            // when its step probe (0.05 above the feet) or its body probe is.
+            const int feet = BlockHolding(p.pos.x, p.pos.y + kActorStepHeight, p.pos.z);
             const int body = BlockHolding(p.pos.x, p.pos.y + kActorBodyHeight, p.pos.z);
             if (feet >= 0) r->Finding(Format("placement %d: the %s lies inside block %d", i, what, feet));
             else if (body >= 0) r->Finding(Format("placement %d: the %s's body (0.2 above its feet) lies inside block %d", i, what, body));
         }
-        // What lies below: the first crossing of a segment straight down to below height 0.
-        D3DXVECTOR3 hit;
-        const D3DXVECTOR3 from(p.pos.x, p.pos.y, p.pos.z), to(p.pos.x, -1.0f, p.pos.z);
-        const bool floor = p.pos.y > -1.0f && FindSegmentHit(from, to, &hit);
-        if (!floor) {
+        // What lies below: the highest point under the placement that is inside a block,
+        // sought downwards in steps of 0.005 (more on a very high point) from a little above
+        // it to height -1.
+        float floorY = -2.0f;
+        const float step = std::max(0.005f, (p.pos.y + 1.0f) / 20000.0f);
+        for (float y = p.pos.y + 0.05f; y > -1.0f; y -= step) {
+            if (IsPointInBlock(p.pos.x, y, p.pos.z)) {
+                floorY = y;
+                break;
+            }
+        }
+        if (floorY < -1.0f) {
             if (p.type == PlacePlayer) r->Finding(Format("placement %d: no block under the player start", i));
             else r->Note(Format("placement %d: no block under the %s", i, what));
-        } else if (p.type == PlaceGoal && p.pos.y - hit.y > kGoalReachHeight) {
+        } else if (p.type == PlaceGoal && p.pos.y - floorY > kGoalReachHeight) {
             r->Note(Format("placement %d: the goal floats %.2f units above the block below it; it takes a jump to reach",
-                           i, double(p.pos.y - hit.y)));
+                           i, double(p.pos.y - floorY)));
         }
     }
     if (players == 0) r->Finding("no player start (the game refuses the stage)");

@@ -124,7 +124,7 @@ void DrawPlacements(Image& image, const View& view)
         if (p.type != PlacePlayer) continue;
         const double x = view.X(p.pos.x), y = view.Y(p.pos.z);
         const double dx = std::sin(p.heading), dy = -std::cos(p.heading);  // +z is up the picture
-        const double tip = marker * 2.6;
+        const double tip = std::max(20.0, marker * 3.2);
         FillCapsule(image, x, y, x + dx * tip, y + dy * tip, 2.5, FromHex(0x101020));
         FillCapsule(image, x, y, x + dx * tip, y + dy * tip, 1.5, FromHex(0xffffff));
         FillPolygon(image, {x + dx * (tip + 6), y + dy * (tip + 6), x + dx * tip - dy * 5, y + dy * tip + dx * 5,

@@ -24,8 +24,8 @@ static Vec3d TripleNormal(const Block& block, int a, int b, int c)
     return Cross(Sub(B, C), Sub(A, B));
 }
 
-// Largest extent of the block's corners along any axis, file units.
-static double BlockExtent(const Block& block)
+// Extents of the block's corners along x, y and z, file units.
+static void BlockExtents(const Block& block, double extents[3])
 {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (int k = 0; k < 8; ++k) {
@@ -35,18 +35,20 @@ static double BlockExtent(const Block& block)
             hi[a] = std::fmax(hi[a], v[a]);
         }
     }
-    return std::fmax(hi[0] - lo[0], std::fmax(hi[1] - lo[1], hi[2] - lo[2]));
+    for (int a = 0; a < 3; ++a) extents[a] = hi[a] - lo[a];
 }
 
 bool FaceNormal(const Block& block, int face, Vec3d* normal)
 {
     const int8_t* t = kFaceCorners[face];
     const int triples[4][3] = {{t[1], t[2], t[3]}, {t[2], t[3], t[0]}, {t[3], t[0], t[1]}, {t[0], t[1], t[2]}};
-    const double extent = BlockExtent(block);
-    const double tiny = 1e-12 * extent * extent;
     for (const auto& triple : triples) {
+        // A triple has a direction unless its two edges are (nearly) parallel or empty.
+        const Vec3d a = CornerOf(block, triple[0]), b = CornerOf(block, triple[1]), c = CornerOf(block, triple[2]);
+        const Vec3d e1 = Sub(b, c), e2 = Sub(a, b);
+        const double edges = std::sqrt(Dot(e1, e1)) * std::sqrt(Dot(e2, e2));
         const Vec3d n = TripleNormal(block, triple[0], triple[1], triple[2]);
-        if (std::sqrt(Dot(n, n)) > tiny) {
+        if (edges > 0 && std::sqrt(Dot(n, n)) > 1e-9 * edges) {
             *normal = n;
             return true;
         }
@@ -96,7 +98,9 @@ std::string FindShapeFault(const Block& block)
             return text;
         }
     }
-    const double extent = BlockExtent(block);
+    double extents[3];
+    BlockExtents(block, extents);
+    const double extent = std::fmax(extents[0], std::fmax(extents[1], extents[2]));
     const double tolerance = 1e-4 * extent;
     int facesWithArea = 0;
     for (int j = 0; j < 6; ++j) {
@@ -108,7 +112,7 @@ std::string FindShapeFault(const Block& block)
         return text;
     }
     const double volume = SignedVolume(block);
-    if (std::fabs(volume) <= tolerance * extent * extent) return "it encloses no volume";
+    if (std::fabs(volume) <= 1e-6 * extents[0] * extents[1] * extents[2]) return "it encloses no volume";
     if (volume < 0) return "its faces point into it (its corner rings are exchanged or run the wrong way round)";
     for (int j = 0; j < 6; ++j) {
         Vec3d n;

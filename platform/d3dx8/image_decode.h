@@ -1,0 +1,36 @@
+// image_decode.h: image files decoded into plain ARGB pictures, with no device involved, for
+// the texture loader (and for fuzzing the readers on their own).
+#pragma once
+
+#include <d3dx8.h>
+
+#include <cstddef>
+#include <vector>
+
+// The largest width or height a picture may have.
+constexpr UINT kMaxImageSide = 8192;
+
+// A decoded picture: rows from the top, one ARGB word (0xAARRGGBB) per pixel.
+struct DecodedImage {
+    UINT width;
+    UINT height;
+    std::vector<DWORD> pixels;
+    D3DXIMAGE_FILEFORMAT fileFormat;
+    D3DFORMAT fileTexelFormat;  // the file's own texel layout, as far as it has a Direct3D name
+    UINT fileMipLevels;         // levels the file holds (DDS), else 1
+};
+
+// Decodes a whole BMP, PNG, JPEG or DDS file held in memory. On failure the result is
+// negative, *fault names what is wrong (a static text) and *image is unspecified.
+HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+
+// The DDS container: the first level of an uncompressed or DXT1/3/5 texture (dds.cpp).
+HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+
+// Bytes of one level of a DDS texture, from its size and layout alone (0 for an unknown layout).
+size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height);
+
+// The next mip level below a width by height picture: max(1, floor(n / 2)) in each
+// direction, each texel the rounded average of the 2 by 2 texels above it (at an odd size the
+// last row or column above is left out; at size 1 in a direction only one is taken).
+void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below);

@@ -1,0 +1,138 @@
+// mesh.cpp: the world mesh: the stage's drawn faces, shaded once per load, one vertex buffer
+// per stage texture slot.
+#include "stage/stage.h"
+
+#include "graphics/graphics.h"
+#include "simulation/simulation.h"
+
+#include <cmath>
+#include <cstring>
+
+// One buffer per stage texture slot, or empty; owned here, from one stage load to the next.
+IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
+// Faces in each buffer (six vertices each); rewritten by every build, kept after a release.
+int32_t worldFaceCounts[kStageTextureCount];
+
+static_assert(sizeof(WorldVertex) == 24, "a world vertex is 24 bytes");
+
+// Shading constants, single precision.
+constexpr float kShadeRadiansPerDegree = 0.017453289f;
+constexpr float kShadeHalfTurnDegrees = 180.0f;
+constexpr float kShadeFactor = 0.7f;
+constexpr int kFullGrey = 255;
+constexpr int kVerticesPerFace = 6;
+
+D3DXVECTOR3 ShadingLight(void)
+{
+    D3DXVECTOR3 light(6.0f, -10.0f, 2.0f);
+    Normalize(&light);
+    return light;
+}
+
+int FaceBrightness(const D3DXVECTOR3& light, const D3DXVECTOR3& normal)
+{
+    // A normal within rounding of the light's direction can give a dot product just beyond
+    // +-1, whose arc cosine is NaN: such a face is taken as lying exactly along the light
+    // (angle 0 or 180 degrees). A zero normal (a face with no area) gives 90 degrees.
+    double theta = AngleBetween(light, normal);
+    if (std::isnan(theta)) {
+        double dot = double(light.x) * normal.x + double(light.y) * normal.y + double(light.z) * normal.z;
+        theta = dot > 0.0 ? 0.0 : std::acos(-1.0);
+    }
+    double level = (double(kShadeHalfTurnDegrees) - theta / double(kShadeRadiansPerDegree)) * double(kShadeFactor);
+    return kFullGrey - int(std::trunc(level));
+}
+
+void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVertex out[6])
+{
+    const Block& b = blocks[block];
+    uint32_t grey = uint32_t(FaceBrightness(light, faceNormals[block][face]));
+    uint32_t diffuse = 0xFF000000u + grey * 0x010101u;
+    // The quadrilateral t0..t3 as the triangles (t3, t2, t1) and (t3, t1, t0); texture
+    // coordinate slot m belongs to corner t(3 - m).
+    static const int kCornerSlot[kVerticesPerFace] = {3, 2, 1, 3, 1, 0};
+    static const int kTexSlot[kVerticesPerFace] = {0, 1, 2, 0, 2, 3};
+    for (int k = 0; k < kVerticesPerFace; ++k) {
+        int corner = kFaceCorners[face][kCornerSlot[k]];
+        WorldVertex& v = out[k];
+        v.x = b.cornerX[corner];
+        v.y = b.cornerY[corner];
+        v.z = b.cornerZ[corner];
+        v.diffuse = diffuse;
+        v.u = b.texU[4 * face + kTexSlot[k]];
+        v.v = b.texV[4 * face + kTexSlot[k]];
+    }
+}
+
+// Creates buffer t for its faces and fills it; 0 when it cannot be created or locked, and
+// then the slot is left empty.
+static int FillWorldBuffer(int t, int faceCount, const D3DXVECTOR3& light)
+{
+    if (device == nullptr) {
+        return 0;
+    }
+    UINT length = UINT(faceCount) * kVerticesPerFace * sizeof(WorldVertex);
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    if (FAILED(device->CreateVertexBuffer(length, 0, kFvfWorld, D3DPOOL_MANAGED, &buffer)) || buffer == nullptr) {
+        return 0;
+    }
+    BYTE* data = nullptr;
+    if (FAILED(buffer->Lock(0, 0, &data, 0)) || data == nullptr) {
+        buffer->Release();
+        return 0;
+    }
+    // Faces by ascending block index, and within a block by ascending face index.
+    size_t offset = 0;
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        if (blocks[i].active == 0) {
+            continue;
+        }
+        for (int j = 0; j < 6; ++j) {
+            if (blocks[i].faceTexture[j] != t) {
+                continue;
+            }
+            WorldVertex vertices[kVerticesPerFace];
+            BuildFaceVertices(i, j, light, vertices);
+            std::memcpy(data + offset, vertices, sizeof vertices);
+            offset += sizeof vertices;
+        }
+    }
+    buffer->Unlock();
+    worldBuffers[t] = buffer;
+    return 1;
+}
+
+void BuildWorldMesh(void)
+{
+    D3DXVECTOR3 light = ShadingLight();
+    for (int t = 0; t < kStageTextureCount; ++t) {
+        int count = 0;
+        for (int i = 0; i < kMaxBlocks; ++i) {
+            if (blocks[i].active == 0) {
+                continue;
+            }
+            for (int j = 0; j < 6; ++j) {
+                if (blocks[i].faceTexture[j] == t) {
+                    ++count;
+                }
+            }
+        }
+        worldFaceCounts[t] = count;
+        if (count == 0) {
+            continue;
+        }
+        if (!FillWorldBuffer(t, count, light)) {
+            worldFaceCounts[t] = 0;
+        }
+    }
+}
+
+void ReleaseWorldMesh(void)
+{
+    for (int t = 0; t < kStageTextureCount; ++t) {
+        if (worldBuffers[t] != nullptr) {
+            worldBuffers[t]->Release();
+            worldBuffers[t] = nullptr;
+        }
+    }
+}

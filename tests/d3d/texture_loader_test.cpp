@@ -1,0 +1,438 @@
+// texture_loader_test.cpp: D3DXCreateTextureFromFileExA on tiny BMP, PNG, JPEG and DDS files:
+// decoding, the DDS reader's layouts, the rebuilt mip chain and every kind of bad file.
+#include "d3d_fixture.h"
+#include "picture_bytes.h"
+
+#include "d3dx8/image_decode.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#ifndef PELLMOOR_D3D_FIXTURES
+#error "PELLMOOR_D3D_FIXTURES names the folder of committed fixture files"
+#endif
+
+namespace {
+
+class TextureLoading : public D3DFixture {
+protected:
+    void SetUp() override
+    {
+        D3DFixture::SetUp();
+        folder = ScratchFolder();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        D3DFixture::TearDown();
+    }
+
+    std::string Write(const char* name, const Bytes& bytes)
+    {
+        std::string path = folder + "/" + name;
+        WriteFixtureFile(path, bytes);
+        return path;
+    }
+
+    // As the game calls it: sizes and levels from the file, linear filters, no colour key.
+    HRESULT Load(const std::string& path, IDirect3DTexture8** texture, D3DCOLOR colourKey = 0)
+    {
+        return D3DXCreateTextureFromFileExA(device, path.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                            D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, colourKey, nullptr, nullptr,
+                                            texture);
+    }
+
+    // A level's texels, rows from the top.
+    std::vector<DWORD> Level(IDirect3DTexture8* texture, UINT level, UINT* width = nullptr, UINT* height = nullptr)
+    {
+        D3DSURFACE_DESC desc;
+        EXPECT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
+        EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+        D3DLOCKED_RECT locked;
+        std::vector<DWORD> out;
+        if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) {
+            return out;
+        }
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const DWORD* row = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+            out.insert(out.end(), row, row + desc.Width);
+        }
+        texture->UnlockRect(level);
+        if (width != nullptr) {
+            *width = desc.Width;
+        }
+        if (height != nullptr) {
+            *height = desc.Height;
+        }
+        return out;
+    }
+
+    std::string folder;
+};
+
+void ExpectTexels(const std::vector<DWORD>& got, const std::vector<DWORD>& want, int tolerance, const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(ColourNear(got[i], want[i], tolerance)) << what << ", texel " << i;
+    }
+}
+
+TEST_F(TextureLoading, Bmp24BottomUpWithPaddedRows)
+{
+    const std::vector<uint32_t> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF102030, 0xFF405060, 0xFF708090};
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(Write("p.bmp", Bmp24(3, 2, pixels)), &texture), D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 2u);  // 3x2, 1x1
+    ExpectTexels(Level(texture, 0), std::vector<DWORD>(pixels.begin(), pixels.end()), 0, "24-bit BMP");
+    texture->Release();
+}
+
+// Blending is on for everything drawn, so a BMP's fourth byte counts only with an alpha mask.
+TEST_F(TextureLoading, BmpAlphaOnlyFromAnExplicitMask)
+{
+    const std::vector<uint32_t> pixels = {0x40FF0000, 0x8000FF00, 0x000000FF, 0xC0FFFFFF};
+    for (bool mask : {false, true}) {
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(Load(Write(mask ? "mask.bmp" : "plain.bmp", Bmp32(2, 2, pixels, mask)), &texture), D3D_OK);
+        std::vector<DWORD> want;
+        for (uint32_t p : pixels) {
+            want.push_back(mask ? p : (p | 0xFF000000));
+        }
+        ExpectTexels(Level(texture, 0), want, 0, mask ? "alpha mask" : "no alpha mask");
+        texture->Release();
+    }
+}
+
+TEST_F(TextureLoading, PngKeepsItsAlpha)
+{
+    const std::vector<uint32_t> pixels = {0xFFFF0000, 0x80FFFFFF, 0x00000000, 0x20102030};
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(Write("p.png", Png(2, 2, pixels)), &texture), D3D_OK);
+    ExpectTexels(Level(texture, 0), std::vector<DWORD>(pixels.begin(), pixels.end()), 0, "PNG");
+    EXPECT_EQ(texture->GetLevelCount(), 2u);
+    texture->Release();
+}
+
+// A committed 16 by 16 JPEG: light upper half, dark lower half.
+TEST_F(TextureLoading, JpegIsOpaqueAndUpright)
+{
+    IDirect3DTexture8* texture = nullptr;
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device, PELLMOOR_D3D_FIXTURES "/halves.jpg", 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                           D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info,
+                                           nullptr, &texture),
+              D3D_OK);
+    EXPECT_EQ(info.Width, 16u);
+    EXPECT_EQ(info.Height, 16u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    std::vector<DWORD> texels = Level(texture, 0);
+    ASSERT_EQ(texels.size(), 256u);
+    EXPECT_TRUE(ColourNear(texels[2 * 16 + 8], 0xFFF0F0F0, 8));
+    EXPECT_TRUE(ColourNear(texels[13 * 16 + 8], 0xFF101010, 8));
+    EXPECT_EQ(texture->GetLevelCount(), 5u);
+    texture->Release();
+}
+
+// One DXT1 colour block: colours, then 2-bit indices row by row.
+Bytes Dxt1Block(uint16_t c0, uint16_t c1, const int (&indices)[16])
+{
+    Bytes b;
+    PutU16(b, c0);
+    PutU16(b, c1);
+    uint32_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        bits |= uint32_t(indices[i]) << (2 * i);
+    }
+    PutU32(b, bits);
+    return b;
+}
+
+struct DdsCase {
+    const char* name;
+    DdsHeader header;
+    Bytes data;
+    std::vector<DWORD> want;  // the first level
+    int tolerance;
+};
+
+std::vector<DdsCase> DdsCases()
+{
+    std::vector<DdsCase> cases;
+    auto uncompressed = [](uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h) {
+        DdsHeader header;
+        header.width = w;
+        header.height = h;
+        header.bitCount = bits;
+        header.masks[0] = r;
+        header.masks[1] = g;
+        header.masks[2] = b;
+        header.masks[3] = a;
+        return header;
+    };
+    cases.push_back({"A8R8G8B8", uncompressed(32, 0xff0000, 0xff00, 0xff, 0xff000000, 2, 1),
+                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00}, {0x80102030, 0x00030201}, 0});
+    cases.push_back({"X8R8G8B8", uncompressed(32, 0xff0000, 0xff00, 0xff, 0, 2, 1),
+                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00}, {0xFF102030, 0xFF030201}, 0});
+    cases.push_back({"R8G8B8", uncompressed(24, 0xff0000, 0xff00, 0xff, 0, 2, 1), {0x30, 0x20, 0x10, 0x01, 0x02, 0x03},
+                     {0xFF102030, 0xFF030201}, 0});
+    cases.push_back({"A1R5G5B5", uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0x8000, 2, 1), {0x00, 0xfc, 0x1f, 0x00},
+                     {0xFFFF0000, 0x000000FF}, 0});
+    cases.push_back({"X1R5G5B5", uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0, 2, 1), {0x00, 0x7c, 0xe0, 0x83},
+                     {0xFFFF0000, 0xFF00FF00}, 0});
+    cases.push_back({"R5G6B5", uncompressed(16, 0xf800, 0x7e0, 0x1f, 0, 3, 1), {0x00, 0xf8, 0xe0, 0x07, 0x10, 0x84},
+                     {0xFFFF0000, 0xFF00FF00, 0xFF848284}, 0});
+    cases.push_back({"A4R4G4B4", uncompressed(16, 0xf00, 0xf0, 0xf, 0xf000, 2, 1), {0xf0, 0xf0, 0x21, 0x84},
+                     {0xFF00FF00, 0x88442211}, 0});
+
+    // DXT1, 5 by 3, with its one-bit alpha: a three-colour block (c0 <= c1, index 3
+    // transparent) beside a four-colour one of which only the first column shows.
+    {
+        DdsHeader header;
+        header.width = 5;
+        header.height = 3;
+        header.fourCC = 0x31545844;  // "DXT1"
+        const int a[16] = {0, 1, 3, 0, 1, 0, 3, 1, 3, 3, 0, 1, 0, 0, 0, 0};
+        const int b[16] = {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Bytes data = Dxt1Block(0x001f, 0xf800, a);
+        Bytes right = Dxt1Block(0xffff, 0x0000, b);
+        data.insert(data.end(), right.begin(), right.end());
+        const DWORD blue = 0xFF0000FF, red = 0xFFFF0000, clear = 0x00000000;
+        cases.push_back({"DXT1 5x3", header, data,
+                         {blue, red, clear, blue, 0xFFAAAAAA, red, blue, clear, red, 0xFF000000, clear, clear, blue,
+                          red, 0xFFFFFFFF},
+                         1});
+    }
+    // DXT3, 4 by 4: explicit four-bit alpha over a red colour block.
+    {
+        DdsHeader header;
+        header.width = 4;
+        header.height = 4;
+        header.fourCC = 0x33545844;  // "DXT3"
+        Bytes data;
+        uint64_t alpha = 0;
+        const int levels[16] = {0, 5, 10, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
+        for (int i = 0; i < 16; ++i) {
+            alpha |= uint64_t(levels[i]) << (4 * i);
+        }
+        PutU32(data, uint32_t(alpha));
+        PutU32(data, uint32_t(alpha >> 32));
+        const int zero[16] = {};
+        Bytes colour = Dxt1Block(0xf800, 0x001f, zero);
+        data.insert(data.end(), colour.begin(), colour.end());
+        std::vector<DWORD> want(16, 0xFFFF0000);
+        want[0] = 0x00FF0000;
+        want[1] = 0x55FF0000;
+        want[2] = 0xAAFF0000;
+        cases.push_back({"DXT3 4x4", header, data, want, 0});
+    }
+    // DXT5, 6 by 5 (not a power of two): four blocks, each with its first texel transparent.
+    {
+        DdsHeader header;
+        header.width = 6;
+        header.height = 5;
+        header.fourCC = 0x35545844;  // "DXT5"
+        Bytes data;
+        const int zero[16] = {};
+        for (int block = 0; block < 4; ++block) {
+            Bytes alpha = {255, 0, 0x01, 0, 0, 0, 0, 0};  // texel 0 takes alpha index 1
+            data.insert(data.end(), alpha.begin(), alpha.end());
+            Bytes colour = Dxt1Block(0x07e0, 0x0000, zero);
+            data.insert(data.end(), colour.begin(), colour.end());
+        }
+        std::vector<DWORD> want(30, 0xFF00FF00);
+        for (int at : {0, 4, 4 * 6 + 0, 4 * 6 + 4}) {
+            want[size_t(at)] = 0x0000FF00;
+        }
+        cases.push_back({"DXT5 6x5", header, data, want, 0});
+    }
+    // Stored mip levels are checked for presence but not read: level 1 is rebuilt.
+    {
+        DdsHeader header = uncompressed(32, 0xff0000, 0xff00, 0xff, 0xff000000, 2, 2);
+        header.mipCount = 2;
+        header.mipCountFlag = true;
+        Bytes data;
+        for (uint32_t p : {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0x12345678u}) {
+            PutU32(data, p);
+        }
+        cases.push_back({"A8R8G8B8 with a stored mip level", header, data, std::vector<DWORD>(4, 0xFF000000), 0});
+    }
+    // A mip count without its flag means one level.
+    {
+        DdsHeader header = uncompressed(32, 0xff0000, 0xff00, 0xff, 0xff000000, 1, 1);
+        header.mipCount = 9;
+        cases.push_back({"mip count without its flag", header, {1, 2, 3, 4}, {0x04030201}, 0});
+    }
+    return cases;
+}
+
+TEST_F(TextureLoading, DdsLayouts)
+{
+    for (const DdsCase& c : DdsCases()) {
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(Load(Write("t.dds", Dds(c.header, c.data)), &texture), D3D_OK) << c.name;
+        UINT width = 0;
+        UINT height = 0;
+        ExpectTexels(Level(texture, 0, &width, &height), c.want, c.tolerance, c.name);
+        EXPECT_EQ(width, c.header.width) << c.name;
+        EXPECT_EQ(height, c.header.height) << c.name;
+        if (texture->GetLevelCount() > 1) {
+            // Every chain below is the box filter of the level above (here: one level down).
+            std::vector<DWORD> next = Level(texture, 1);
+            EXPECT_FALSE(next.empty());
+            for (DWORD texel : next) {
+                EXPECT_NE(texel, 0x12345678u) << c.name << ": a stored level was read";
+            }
+        }
+        texture->Release();
+    }
+}
+
+// 5 by 3 gives 2 by 1 and 1 by 1; the last column and row above are left out.
+TEST_F(TextureLoading, MipChainOfFiveByThree)
+{
+    const int red[3][5] = {{10, 20, 30, 40, 250}, {50, 60, 70, 80, 250}, {250, 250, 250, 250, 250}};
+    const int alpha[3][5] = {{255, 0, 255, 0, 7}, {255, 255, 0, 0, 7}, {7, 7, 7, 7, 7}};
+    DdsHeader header;
+    header.width = 5;
+    header.height = 3;
+    Bytes data;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            PutU32(data, (uint32_t(alpha[y][x]) << 24) | (uint32_t(red[y][x]) << 16) | 0x0000FF00);
+        }
+    }
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(Write("chain.dds", Dds(header, data)), &texture), D3D_OK);
+    ASSERT_EQ(texture->GetLevelCount(), 3u);
+    UINT w = 0;
+    UINT h = 0;
+    std::vector<DWORD> level1 = Level(texture, 1, &w, &h);
+    EXPECT_EQ(w, 2u);
+    EXPECT_EQ(h, 1u);
+    ExpectTexels(level1, {0xBF23FF00, 0x4037FF00}, 0, "level 1");  // red 35, 55; alpha 191, 64
+    std::vector<DWORD> level2 = Level(texture, 2, &w, &h);
+    EXPECT_EQ(w, 1u);
+    EXPECT_EQ(h, 1u);
+    ExpectTexels(level2, {0x802DFF00}, 0, "level 2");  // red 45, alpha 128
+    texture->Release();
+}
+
+// Every kind of bad file fails with a negative result, leaves the out texture alone and
+// creates nothing.
+TEST_F(TextureLoading, BadFilesFailCleanly)
+{
+    auto dds = [](auto change) {
+        DdsHeader header;
+        header.width = 4;
+        header.height = 4;
+        Bytes data(4 * 4 * 4, 0x55);
+        change(header, data);
+        return Dds(header, data);
+    };
+    Bytes good = dds([](DdsHeader&, Bytes&) {});
+    Bytes bmp = Bmp24(3, 3, std::vector<uint32_t>(9, 0xFF123456));
+    Bytes png = Png(3, 3, std::vector<uint32_t>(9, 0xFF123456));
+    Bytes jpeg;
+    {
+        std::ifstream in(PELLMOOR_D3D_FIXTURES "/halves.jpg", std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(jpeg.size(), 100u);
+    auto cut = [](Bytes b, size_t keep) {
+        b.resize(keep);
+        return b;
+    };
+    auto patched = [](Bytes b, size_t at, std::initializer_list<uint8_t> with) {
+        for (uint8_t v : with) {
+            b[at++] = v;
+        }
+        return b;
+    };
+    struct Bad {
+        const char* name;
+        Bytes bytes;
+        const char* fault;  // part of the decoder's fault text
+    };
+    const Bad cases[] = {
+        {"empty file", {}, "too short"},
+        {"unknown format", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "not a BMP, PNG, JPEG or DDS"},
+        {"DDS header cut short", cut(good, 100), "DDS header cut short"},
+        {"DDS header size not 124", patched(good, 4, {125}), "not 124"},
+        {"DDS pixel format size not 32", patched(good, 76, {31}), "not 32"},
+        {"DDS level data cut short", cut(good, good.size() - 1), "fewer bytes than its levels need"},
+        {"DDS levels claimed beyond the data", dds([](DdsHeader& h, Bytes&) { h.mipCount = 3; h.mipCountFlag = true; }), "fewer bytes than its levels need"},
+        {"DDS more levels than log2 of the size plus one",
+         dds([](DdsHeader& h, Bytes& d) { h.mipCount = 4; h.mipCountFlag = true; d.resize(4096); }), "more mip levels"},
+        {"DDS wider than 8192", dds([](DdsHeader& h, Bytes&) { h.width = 8193; h.height = 1; }), "larger than 8192"},
+        {"DDS of width 0", dds([](DdsHeader& h, Bytes&) { h.width = 0; }), "is 0"},
+        {"DDS unknown layout", dds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }), "layout unknown"},  // "ATI2"
+        {"DDS unknown masks", dds([](DdsHeader& h, Bytes&) { h.masks[0] = 0xff; h.masks[2] = 0xff0000; h.masks[3] = 0; h.masks[1] = 0xff00; h.bitCount = 16; }), "layout unknown"},
+        {"DDS huge claimed size", dds([](DdsHeader& h, Bytes&) { h.width = 8192; h.height = 8192; }), "fewer bytes than its levels need"},
+        {"BMP rows cut short", cut(bmp, bmp.size() - 3), "fewer bytes than its rows need"},
+        {"BMP taller than 8192", patched(bmp, 22, {0x01, 0x20, 0x00, 0x00}), "larger than 8192"},
+        {"BMP header cut short", cut(bmp, 20), "BMP header cut short"},
+        {"PNG cut short", cut(png, png.size() - 20), "cannot be decoded"},
+        {"PNG wider than 8192", patched(png, 16, {0x00, 0x00, 0x20, 0x01}), "larger than 8192"},
+        {"PNG damaged data", patched(png, 45, {0xde, 0xad, 0xbe, 0xef}), "cannot be decoded"},
+        {"JPEG cut short", cut(jpeg, jpeg.size() - 40), "past the end"},
+        {"JPEG scan data without its end", cut(jpeg, jpeg.size() - 2), "no end-of-image marker"},
+        {"JPEG header only", cut(jpeg, 20), "cut short before its scan"},
+    };
+    IDirect3DTexture8* const sentinel = reinterpret_cast<IDirect3DTexture8*>(0x1234);
+    for (const Bad& c : cases) {
+        IDirect3DTexture8* texture = sentinel;
+        HRESULT result = Load(Write("bad.bin", c.bytes), &texture);
+        EXPECT_TRUE(FAILED(result)) << c.name;
+        EXPECT_EQ(texture, sentinel) << c.name;
+        DecodedImage image;
+        const char* fault = nullptr;
+        EXPECT_TRUE(FAILED(DecodeImage(c.bytes.data(), c.bytes.size(), &image, &fault))) << c.name;
+        ASSERT_NE(fault, nullptr) << c.name;
+        EXPECT_NE(std::string(fault).find(c.fault), std::string::npos) << c.name << ": " << fault;
+        EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), 0) << c.name;
+    }
+    // Paths that are no file.
+    for (std::string path : {folder + "/missing.bmp", folder, std::string()}) {
+        IDirect3DTexture8* texture = sentinel;
+        EXPECT_TRUE(FAILED(Load(path, &texture))) << "path '" << path << "'";
+        EXPECT_EQ(texture, sentinel);
+    }
+}
+
+TEST_F(TextureLoading, SizesOtherThanTheFilesAreRefusedAndColourKeysClear)
+{
+    std::string path = Write("k.png", Png(2, 1, {0xFFFF00FF, 0xFF00FF00}));
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(device, path.c_str(), 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                           D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    ASSERT_EQ(Load(path, &texture, 0xFFFF00FF), D3D_OK);
+    ExpectTexels(Level(texture, 0), {0x00000000, 0xFF00FF00}, 0, "colour key");
+    texture->Release();
+}
+
+// The test-only PNG output, read back through the loader.
+TEST_F(TextureLoading, SavedBackBufferPngLoadsBack)
+{
+    ClearAndBegin(0xFF336699);
+    device->EndScene();
+    std::string path = folder + "/frame.png";
+    ASSERT_TRUE(D3DTestSaveBackBufferPng(device, path.c_str()));
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(path, &texture), D3D_OK);
+    UINT w = 0;
+    UINT h = 0;
+    std::vector<DWORD> texels = Level(texture, 0, &w, &h);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 480u);
+    ASSERT_FALSE(texels.empty());
+    EXPECT_EQ(texels[0], 0xFF336699u);
+    EXPECT_EQ(texels.back(), 0xFF336699u);
+    texture->Release();
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// stage_textures_test.cpp: a stage's ten textures into slots 0..9: a name that loads takes
+// its slot, anything else leaves the slot as it was, and a refused stage touches nothing.
+#include "game_fixture.h"
+
+#include "graphics/graphics.h"
+#include "shell/shell.h"
+#include "stage/stage.h"
+
+#include <scripted.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The colour of texel (0, 0) of a texture's first level.
+uint32_t FirstTexel(IDirect3DTexture8* texture)
+{
+    D3DLOCKED_RECT locked;
+    if (texture == nullptr || FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+        return 0;
+    }
+    uint32_t texel = 0;
+    std::memcpy(&texel, locked.pBits, sizeof texel);
+    texture->UnlockRect(0);
+    return texel;
+}
+
+class StageTextures : public GameFixture {
+protected:
+    StageSpec FirstStage()
+    {
+        StageSpec stage;
+        stage.textureNames[0] = "wall.bmp";           // loads
+        stage.textureNames[1] = "missing.bmp";        // no such file
+        stage.textureNames[2] = "../../outside.bmp";  // a file, but outside ./data/
+        stage.textureNames[3] = "../grey.bmp";        // inside ./data/: loads
+        stage.textureNames[4] = "";                   // the bare directory
+        stage.blocks.push_back(BoxBlock({-3, -1, -3}, {3, 0, 3}, 0));
+        stage.blocks.push_back(BoxBlock({1, 0, 1}, {2, 1, 2}, 3));
+        stage.placements.push_back(PlayerAt({0, 0, 0}));
+        stage.placements.push_back(GoalAt({2, 0, -2}));
+        return stage;
+    }
+
+    void SetUpGame()
+    {
+        WriteGamePictures();
+        WriteBmp("data/map/wall.bmp", SolidPicture(4, 4, 0xFFFF0000));
+        WriteBmp("data/grey.bmp", SolidPicture(4, 4, 0xFF808080));
+        WriteBmp("outside.bmp", SolidPicture(4, 4, 0xFF0000FF));
+        WriteBmp("data/map/other.bmp", SolidPicture(4, 4, 0xFF00FF00));
+        ASSERT_TRUE(StartGame());
+    }
+};
+
+TEST_F(StageTextures, NamesThatLoadReplaceTheirSlotsAndNothingElseDoes)
+{
+    SetUpGame();
+    IDirect3DTexture8* before[kTextureCount];
+    std::memcpy(before, textures, sizeof before);
+    for (int t = 0; t < 10; ++t) {
+        ASSERT_NE(before[t], nullptr);
+        EXPECT_EQ(FirstTexel(before[t]), 0xFFFFFFFFu);  // ./data/null.bmp
+    }
+    WriteStage(1, FirstStage());
+    stageNumber = 1;
+    LoadStage();
+    ASSERT_EQ(ScriptedBoxCount(), 0);
+
+    EXPECT_NE(textures[0], before[0]);
+    EXPECT_EQ(FirstTexel(textures[0]), 0xFFFF0000u);
+    EXPECT_EQ(textures[1], before[1]);
+    EXPECT_EQ(textures[2], before[2]);
+    EXPECT_NE(textures[3], before[3]);
+    EXPECT_EQ(FirstTexel(textures[3]), 0xFF808080u);
+    for (int t = 4; t < kTextureCount; ++t) {
+        EXPECT_EQ(textures[t], before[t]) << "slot " << t;
+    }
+    // Each replaced texture was released once its successor had loaded.
+    EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), kTextureCount);
+}
+
+TEST_F(StageTextures, ARefusedStageLeavesTexturesAndWorldBuffersAsTheyWere)
+{
+    SetUpGame();
+    WriteStage(1, FirstStage());
+    stageNumber = 1;
+    LoadStage();
+    ASSERT_EQ(ScriptedBoxCount(), 0);
+    IDirect3DTexture8* loaded[kTextureCount];
+    std::memcpy(loaded, textures, sizeof loaded);
+    IDirect3DVertexBuffer8* buffers[10];
+    std::memcpy(buffers, worldBuffers, sizeof buffers);
+    int32_t counts[10];
+    std::memcpy(counts, worldFaceCounts, sizeof counts);
+    ASSERT_NE(buffers[0], nullptr);
+    ASSERT_NE(buffers[3], nullptr);
+    const D3DXVECTOR3 eye = cameraEye;
+    const int liveBuffers = D3DTestLiveCount(D3DTestVertexBuffer);
+
+    // Stage 2 names a texture that would load and puts blocks on other slots, but cannot be
+    // played, for each of these reasons.
+    StageSpec second;
+    second.textureNames[0] = "other.bmp";
+    second.textureNames[1] = "other.bmp";
+    second.blocks.push_back(BoxBlock({-1, -1, -1}, {1, 0, 1}, 5));
+    second.placements.push_back(PlayerAt({0, 0, 0}));
+    struct Case {
+        const char* name;
+        void (*spoil)(std::vector<uint8_t>& blockBytes, std::vector<uint8_t>& placementBytes, bool* noPlacement);
+    };
+    const Case cases[] = {
+        {"no placement file",
+         [](std::vector<uint8_t>&, std::vector<uint8_t>&, bool* noPlacement) { *noPlacement = true; }},
+        {"a negative block count",
+         [](std::vector<uint8_t>& block, std::vector<uint8_t>&, bool*) {
+             PutInt16(block, kTestBlockCountOffset, -1);
+         }},
+        {"a corner that is not a number",
+         [](std::vector<uint8_t>& block, std::vector<uint8_t>&, bool*) {
+             PutFloat(block, BlockRecordOffset(0), std::numeric_limits<float>::quiet_NaN());
+         }},
+        {"no player start",
+         [](std::vector<uint8_t>&, std::vector<uint8_t>& placement, bool*) {
+             placement[PlacementRecordOffset(0) + 16] = uint8_t(PlaceGoal);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> blockBytes = BlockFileBytes(second);
+        std::vector<uint8_t> placementBytes = PlacementFileBytes(second);
+        bool noPlacement = false;
+        c.spoil(blockBytes, placementBytes, &noPlacement);
+        WriteFileBytes(BlockFilePath(2), blockBytes);
+        std::remove(PlacementFilePath(2).c_str());
+        if (!noPlacement) {
+            WriteFileBytes(PlacementFilePath(2), placementBytes);
+        }
+        int boxes = ScriptedBoxCount();
+        gameState = StatePlaying;
+        stageNumber = 2;
+        LoadStage();
+        EXPECT_EQ(ScriptedBoxCount(), boxes + 1);
+        EXPECT_EQ(gameState, StateTitle);
+        EXPECT_EQ(std::memcmp(textures, loaded, sizeof loaded), 0);
+        EXPECT_EQ(std::memcmp(worldBuffers, buffers, sizeof buffers), 0);
+        EXPECT_EQ(std::memcmp(worldFaceCounts, counts, sizeof counts), 0);
+        EXPECT_EQ(D3DTestLiveCount(D3DTestVertexBuffer), liveBuffers);
+        EXPECT_EQ(cameraEye, eye);
+    }
+}
+
+}  // namespace

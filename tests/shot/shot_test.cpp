@@ -1,0 +1,204 @@
+// shot_test.cpp: pellmoor-shot as its users run it: repeatable traces, saved frames, message
+// box lines, and its exit status for bad scripts and options.
+#include "graphics/picture_files.h"
+#include "support/stage_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool in the working folder with the arguments (already quoted for the shell).
+Outcome RunShot(const std::string& arguments, const std::string& environment = "")
+{
+    std::string command = environment + " '" PELLMOOR_SHOT_PATH "' " + arguments +
+                          " > shot.out 2> shot.err; echo $? > shot.status";
+    int ignored = std::system(command.c_str());
+    (void)ignored;
+    Outcome outcome;
+    outcome.status = std::atoi(ReadText("shot.status").c_str());
+    outcome.out = ReadText("shot.out");
+    outcome.err = ReadText("shot.err");
+    return outcome;
+}
+
+// The shared pictures and a small stage with two wandering enemies.
+void WriteGameData()
+{
+    WriteBmp("data/null.bmp", SolidPicture(4, 4, 0xFFFFFFFF));
+    WriteBmp("data/title.bmp", SolidPicture(4, 4, 0xFF404080));
+    WriteDds("data/quillan.dds", SolidPicture(4, 4, 0xFFE00000));
+    WriteDds("data/quillan2.dds", SolidPicture(4, 4, 0xFFE0E000));
+    WriteDds("data/fai.dds", SolidPicture(4, 4, 0xFF00E000));
+    StageSpec stage;
+    stage.blocks.push_back(BoxBlock({-10, -1, -10}, {10, 0, 10}));
+    stage.placements.push_back(PlayerAt({0, 0, 0}));
+    stage.placements.push_back(EnemyAt({6, 0, 6}, 1.0f));
+    stage.placements.push_back(EnemyAt({-6, 0, 5}, -2.0f));
+    stage.placements.push_back(GoalAt({8, 0, -8}));
+    WriteStage(1, stage);
+}
+
+const char kWalkScript[] =
+    "# start, walk, jump, turn and tilt\n"
+    "2 RETURN\n"
+    "5-30\tUP   # forward\n"
+    "10-12 SHIFT\n"
+    "20-25 A LEFT\n";
+
+TEST(Shot, TheSameRunGivesTheSameTraceAndTheSeedChangesIt)
+{
+    ScopedStageFolder folder;
+    WriteGameData();
+    WriteText("walk.keys", kWalkScript);
+    Outcome first = RunShot("--keys walk.keys --seed 7 --run 40 --trace first.trace");
+    ASSERT_EQ(first.status, 0) << first.err;
+    Outcome second = RunShot("--keys walk.keys --seed 7 --run 40 --trace second.trace");
+    ASSERT_EQ(second.status, 0) << second.err;
+    std::string trace = ReadText("first.trace");
+    EXPECT_EQ(trace, ReadText("second.trace"));
+    EXPECT_EQ(trace.rfind("frame 1 state 0 stage 0\ncamera eye ", 0), 0u) << trace.substr(0, 200);
+    EXPECT_NE(trace.find("\nframe 2 state 1 stage 1\nactor 0 kind 1 pos 0 0 0 heading 0 vel "), std::string::npos);
+    EXPECT_NE(trace.find("\nactor 2 kind 2 pos "), std::string::npos);
+    EXPECT_NE(trace.find("\nframe 40 state 1 stage 1\n"), std::string::npos);
+    EXPECT_EQ(trace.find("\nframe 41 "), std::string::npos);
+    EXPECT_EQ(trace.find('\r'), std::string::npos);
+
+    Outcome other = RunShot("--keys walk.keys --seed 8 --run 40 --trace other.trace");
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(ReadText("other.trace"), trace);
+}
+
+TEST(Shot, DefaultRunLengthAndEscape)
+{
+    ScopedStageFolder folder;
+    WriteGameData();
+    WriteText("short.keys", "2 RETURN\n6 UP\n");
+    ASSERT_EQ(RunShot("--keys short.keys --trace short.trace").status, 0);
+    std::string trace = ReadText("short.trace");
+    EXPECT_NE(trace.find("\nframe 7 "), std::string::npos);  // the last frame named, plus one
+    EXPECT_EQ(trace.find("\nframe 8 "), std::string::npos);
+
+    WriteText("escape.keys", "2 RETURN\n4 ESCAPE\n");
+    ASSERT_EQ(RunShot("--keys escape.keys --run 50 --trace escape.trace").status, 0);
+    trace = ReadText("escape.trace");
+    EXPECT_NE(trace.find("\nframe 4 "), std::string::npos);
+    EXPECT_EQ(trace.find("\nframe 5 "), std::string::npos);
+}
+
+TEST(Shot, SavesTheChosenFramesAsPng)
+{
+    ScopedStageFolder folder;
+    WriteGameData();
+    WriteText("walk.keys", kWalkScript);
+    Outcome outcome = RunShot("--keys walk.keys --run 12 --frames 1,3-4 --out shots/new");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* name : {"frame-1.png", "frame-3.png", "frame-4.png"}) {
+        SCOPED_TRACE(name);
+        std::string png = ReadText(std::string("shots/new/") + name);
+        ASSERT_GT(png.size(), 33u);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8));  // 640 by 480
+        EXPECT_EQ(png[24], 8);  // 8 bits a channel
+        EXPECT_EQ(png[25], 2);  // RGB
+    }
+    EXPECT_TRUE(ReadText("shots/new/frame-2.png").empty());
+}
+
+TEST(Shot, MessageBoxesArePrintedInUtf8)
+{
+    ScopedStageFolder folder;
+    WriteGameData();
+    // A stage with no ground: the player falls below height 0.
+    StageSpec stage;
+    stage.placements.push_back(PlayerAt({0, 0, 0}));
+    stage.placements.push_back(GoalAt({8, 0, -8}));
+    WriteStage(1, stage);
+    WriteText("fall.keys", "2 RETURN\n");
+    Outcome outcome = RunShot("--keys fall.keys --run 60");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("caption \"GAME OVER\" text \"あーノ(。Ｏ。)ヽれー\"\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.out.rfind("box frame ", 0), 0u);
+
+    // No block file: the refusal names the file.
+    std::remove("data/map/stage1.bd1");
+    outcome = RunShot("--keys fall.keys");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("box frame 2 caption \"ERROR\" text \"./data/map/stage1.bd1", 0), 0u) << outcome.out;
+}
+
+TEST(Shot, BadScriptLinesAreNamedWithTheirLineNumber)
+{
+    struct Case {
+        const char* script;
+        int line;
+    };
+    const Case cases[] = {
+        {"2 RETURN\n\n# nothing here\n0 UP\n", 4},
+        {"1-x UP\n", 1},
+        {"3 UP\n5-3 UP\n", 2},
+        {"3 JUMP\n", 1},
+        {"3 up\n", 1},
+        {"# first\n7\n", 2},
+        {"4 UP\n-3 UP\n", 2},
+        {"2 RETURN\n99999999999 UP\n", 2},
+    };
+    ScopedStageFolder folder;
+    WriteGameData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteText("bad.keys", c.script);
+        Outcome outcome = RunShot("--keys bad.keys");
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("bad.keys:" + std::to_string(c.line) + ": ", 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty());
+    }
+}
+
+TEST(Shot, BadOptionsAndAFailedStartUp)
+{
+    ScopedStageFolder folder;
+    WriteGameData();
+    const char* const badOptions[] = {
+        "--seed 4294967296", "--seed -1", "--run 0", "--run x", "--frames 1", "--out shots",
+        "--frames 3-1 --out shots", "--frames 1,,2 --out shots", "--keys missing.keys", "--bogus", "--trace",
+    };
+    for (const char* options : badOptions) {
+        SCOPED_TRACE(options);
+        Outcome outcome = RunShot(options);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_FALSE(outcome.err.empty());
+    }
+    // With no OpenGL to be had, the game's start-up fails.
+    Outcome failed = RunShot("--run 3", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
+    EXPECT_EQ(failed.status, 1) << failed.err;
+}
+
+}  // namespace
