@@ -52,7 +52,8 @@ const char kUsage[] =
     "  --frames LIST  frames to save, e.g. 1,5,10-12, as DIR/frame-<n>.png (needs --out)\n"
     "  --out DIR      folder for the saved frames, made if missing\n"
     "  --trace FILE   the state after every frame\n"
-    "Exit status: 0 when the run ends, 1 when the game's start-up failed, 2 for bad usage.\n";
+    "Exit status: 0 when the run ends, 1 when the game's start-up failed, 2 for bad usage\n"
+    "or output that cannot be written.\n";
 
 int BadUsage(const std::string& message)
 {
