@@ -300,6 +300,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Files the game refuses to play, made by hand: check says so with the game's own words.
+TEST(StageTool, CheckReportsTheFilesTheGameRefuses)
+{
+    ScopedStageFolder folder;
+    ASSERT_EQ(BuildStage(kGoodStage).status, 0);
+    std::vector<uint8_t> bd1 = ReadBytes("map/test.bd1");
+    PutInt16(bd1, 310, -1);
+    WriteFileBytes("map/negative.bd1", bd1);
+    WriteFileBytes("map/short.pd1", std::vector<uint8_t>(1, 0));
+    const struct {
+        const char* arguments;
+        const char* finding;
+    } cases[] = {
+        {"map/negative.bd1 map/test.pd1", "finding: map/negative.bd1: negative block count -1 (the game refuses the stage)"},
+        {"map/test.bd1 map/short.pd1", "finding: map/short.pd1: too short to hold its 2-byte header (the game refuses the stage)"},
+        {"map/test.bd1 map/missing.pd1", "finding: map/missing.pd1: cannot be opened (the game refuses the stage)"},
+    };
+    for (const auto& c : cases) {
+        ToolOutcome checked = Stage(std::string("check ") + c.arguments);
+        EXPECT_EQ(checked.status, 1) << c.arguments;
+        EXPECT_NE(checked.out.find(c.finding), std::string::npos) << checked.out;
+    }
+}
+
 TEST(StageTool, CheckListsAWedgesCollapsedFaceAsANoteOnly)
 {
     ScopedStageFolder folder;

@@ -1,9 +1,10 @@
 // main.cpp: pellmoor-artgen, the build's picture generator: draws every picture that a recipe
 // lists and writes it into the output folder in the format its file name asks for.
 //
-// A recipe holds one picture a line: OUTPUT WIDTHxHEIGHT PATTERN key=value..., "#" starts a
-// comment where it begins a word. OUTPUT is relative to the output folder (folders are made); PATTERN is "figure"
-// (a card), "title" or one of the tileable patterns of patterns.cpp.
+// A recipe holds one picture a line: OUTPUT WIDTHxHEIGHT PATTERN key=value...; a "#" that
+// begins a word starts a comment (colours are key=#rrggbb). OUTPUT is relative to the output
+// folder (folders are made), its extension the format (.bmp, .png, .jpg, .dds with format=argb
+// or format=dxt5); PATTERN is "figure" (a card), "title" or a tileable pattern of patterns.cpp.
 #include "artgen.h"
 
 #include <cstdio>
