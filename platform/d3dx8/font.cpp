@@ -187,6 +187,7 @@ bool FindFontFile(std::string* file)
     }
     bool found = MatchFont(config, "IPAGothic", false, file) || MatchFont(config, "monospace", true, file);
     FcConfigDestroy(config);
+    FcFini();  // fontconfig's configuration goes once the file is known
     return found;
 }
 
