@@ -3,6 +3,7 @@
 #include "graphics/graphics.h"
 
 #include "shell/shell.h"
+#include "stage/stage.h"
 
 #include <cstring>
 
@@ -81,7 +82,13 @@ int InitDirect3D(void)
     }
 
     for (int slot = 0; slot < kTextureCount; ++slot) {
-        D3DXCreateTextureFromFileExA(device, kTextureFiles[slot], 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+        // The file the name means in a data folder copied from Windows (its letter case may differ).
+        const char* name = kTextureFiles[slot] + std::strlen(kDataDirectory);
+        char path[256];
+        if (!ResolveDataPath(kDataDirectory, name, int(std::strlen(name)), path, sizeof path)) {
+            continue;
+        }
+        D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL, &textures[slot]);
     }
     return 1;

@@ -12,7 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <limits>
 
 namespace {
@@ -153,6 +156,44 @@ TEST_F(StageTextures, ARefusedStageLeavesTexturesAndWorldBuffersAsTheyWere)
         EXPECT_EQ(D3DTestLiveCount(D3DTestVertexBuffer), liveBuffers);
         EXPECT_EQ(cameraEye, eye);
     }
+}
+
+// A data folder copied from a Windows machine: the shared pictures and the stage folder in
+// capitals, texture names with backslashes in other letters, and a code page 932 name whose
+// second byte is 0x5C. Every picture finds its file.
+TEST_F(StageTextures, AFolderCopiedFromWindowsFindsEveryPicture)
+{
+    WriteGamePictures();
+    for (const char* name : {"null.bmp", "quillan.dds", "quillan2.dds", "fai.dds", "title.bmp"}) {
+        std::string upper = name;
+        for (char& c : upper) {
+            c = char(std::toupper((unsigned char)c));
+        }
+        std::filesystem::rename(std::string("data/") + name, "data/" + upper);
+    }
+    std::filesystem::create_directories("data/map/Tex");
+    WriteBmp("data/map/Tex/wall.BMP", SolidPicture(4, 4, 0xFFFF0000));
+    WriteBmp("data/map/\xE3\x82\xBD.bmp", SolidPicture(4, 4, 0xFF00FF00));  // U+30BD, 0x83 0x5C
+    StageSpec stage;
+    stage.textureNames[0] = "TEX\\Wall.bmp";
+    stage.textureNames[1] = "\x83\x5C.BMP";
+    stage.blocks.push_back(BoxBlock({-3, -1, -3}, {3, 0, 3}, 0));
+    stage.placements.push_back(PlayerAt({0, 0, 0}));
+    WriteStage(1, stage);
+    std::filesystem::rename("data/map", "data/MAP");
+    std::filesystem::rename("data/MAP/stage1.bd1", "data/MAP/Stage1.BD1");
+
+    ASSERT_TRUE(StartGame());
+    EXPECT_EQ(FirstTexel(textures[0]), 0xFFFFFFFFu);  // NULL.BMP
+    EXPECT_EQ(FirstTexel(textures[kTexEnemy]), kEnemyColour);
+    EXPECT_EQ(FirstTexel(textures[kTexGoal]), kGoalColour);
+    EXPECT_EQ(FirstTexel(textures[kTexTitle]), kTitleTopLeft);
+    gameState = StatePlaying;
+    stageNumber = 1;
+    LoadStage();
+    ASSERT_EQ(ScriptedBoxCount(), 0) << ScriptedBoxAt(0)->text;
+    EXPECT_EQ(FirstTexel(textures[0]), 0xFFFF0000u);
+    EXPECT_EQ(FirstTexel(textures[1]), 0xFF00FF00u);
 }
 
 }  // namespace
