@@ -6,7 +6,6 @@
 #include "simulation/simulation.h"
 
 #include <cmath>
-#include <cstring>
 
 // One buffer per stage texture slot, or empty; owned here, from one stage load to the next.
 IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
@@ -64,6 +63,39 @@ void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVerte
     }
 }
 
+int CountWorldFaces(int t)
+{
+    int count = 0;
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        if (blocks[i].active == 0) {
+            continue;
+        }
+        for (int j = 0; j < 6; ++j) {
+            if (blocks[i].faceTexture[j] == t) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// Faces by ascending block index, and within a block by ascending face index.
+void WriteWorldVertices(int t, const D3DXVECTOR3& light, WorldVertex* out)
+{
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        if (blocks[i].active == 0) {
+            continue;
+        }
+        for (int j = 0; j < 6; ++j) {
+            if (blocks[i].faceTexture[j] != t) {
+                continue;
+            }
+            BuildFaceVertices(i, j, light, out);
+            out += kVerticesPerFace;
+        }
+    }
+}
+
 // Creates buffer t for its faces and fills it; 0 when it cannot be created or locked, and
 // then the slot is left empty.
 static int FillWorldBuffer(int t, int faceCount, const D3DXVECTOR3& light)
@@ -81,22 +113,7 @@ static int FillWorldBuffer(int t, int faceCount, const D3DXVECTOR3& light)
         buffer->Release();
         return 0;
     }
-    // Faces by ascending block index, and within a block by ascending face index.
-    size_t offset = 0;
-    for (int i = 0; i < kMaxBlocks; ++i) {
-        if (blocks[i].active == 0) {
-            continue;
-        }
-        for (int j = 0; j < 6; ++j) {
-            if (blocks[i].faceTexture[j] != t) {
-                continue;
-            }
-            WorldVertex vertices[kVerticesPerFace];
-            BuildFaceVertices(i, j, light, vertices);
-            std::memcpy(data + offset, vertices, sizeof vertices);
-            offset += sizeof vertices;
-        }
-    }
+    WriteWorldVertices(t, light, reinterpret_cast<WorldVertex*>(data));
     buffer->Unlock();
     worldBuffers[t] = buffer;
     return 1;
@@ -106,17 +123,7 @@ void BuildWorldMesh(void)
 {
     D3DXVECTOR3 light = ShadingLight();
     for (int t = 0; t < kStageTextureCount; ++t) {
-        int count = 0;
-        for (int i = 0; i < kMaxBlocks; ++i) {
-            if (blocks[i].active == 0) {
-                continue;
-            }
-            for (int j = 0; j < 6; ++j) {
-                if (blocks[i].faceTexture[j] == t) {
-                    ++count;
-                }
-            }
-        }
+        int count = CountWorldFaces(t);
         worldFaceCounts[t] = count;
         if (count == 0) {
             continue;

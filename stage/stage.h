@@ -136,3 +136,7 @@ D3DXVECTOR3 ShadingLight(void);
 int FaceBrightness(const D3DXVECTOR3& light, const D3DXVECTOR3& normal);
 // The six vertices of face j of block i, as its world buffer holds them.
 void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVertex out[6]);
+// The faces of the active blocks on stage texture slot t, and their vertices as buffer t
+// holds them (six per face, `out` has room for them all); no device needed.
+int CountWorldFaces(int t);
+void WriteWorldVertices(int t, const D3DXVECTOR3& light, WorldVertex* out);
