@@ -16,3 +16,7 @@ int FuzzBlockFile(const uint8_t* data, size_t size);
 // The input as stage 1's placement file beside a fixed block file: the stage load, the
 // spawns, a few frames of play.
 int FuzzPlacementFile(const uint8_t* data, size_t size);
+
+// The input as a texture file through the texture loader's decoder and its mip chain, with no
+// device; the BMP, PNG, JPEG and DDS targets run it on their own seeds.
+int FuzzTextureFile(const uint8_t* data, size_t size);

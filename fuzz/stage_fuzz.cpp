@@ -2,6 +2,7 @@
 // loaded by the game's own LoadStage, then checked through the geometry, queries and frames.
 #include "fuzz/fuzz_targets.h"
 
+#include "graphics/graphics.h"
 #include "shell/shell.h"
 #include "simulation/simulation.h"
 #include "stage/stage.h"
@@ -139,6 +140,10 @@ void ResetGame(void)
     std::memset(actors, 0, sizeof actors);
     playerIndex = 0;
     std::memset(lastOutsideFace, 0, sizeof lastOutsideFace);
+    cameraEye = D3DXVECTOR3(0, 0, 0);
+    cameraYaw = 0;
+    cameraPitch = 0;
+    cameraTilt = 0;
     std::memset(keyState, 0, sizeof keyState);
     std::memset(prevKeyState, 0, sizeof prevKeyState);
     ScriptedReset();
@@ -191,6 +196,33 @@ void CheckGeometry(void)
                     "a finite plane", i);
         }
     }
+}
+
+// The world mesh's vertices, slot by slot, as the buffers would hold them: the corners as
+// read, the faces' grey levels.
+void CheckWorldMesh(void)
+{
+    static WorldVertex vertices[kMaxBlocks * 6 * 6];
+    const D3DXVECTOR3 light = ShadingLight();
+    for (int t = 0; t < kStageTextureCount; t++) {
+        const int faces = CountWorldFaces(t);
+        Require(faces >= 0 && faces <= kMaxBlocks * 6, "a face count", faces);
+        WriteWorldVertices(t, light, vertices);
+        for (int v = 0; v < faces * 6; v++) {
+            const WorldVertex& w = vertices[v];
+            Require(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z), "a finite vertex", t);
+            const uint32_t grey = w.diffuse & 0xFF;
+            Require(w.diffuse == 0xFF000000u + grey * 0x010101u, "an opaque grey", t);
+            Require(grey >= 130 && grey <= 255, "a grey level 130..255", int(grey));
+        }
+    }
+}
+
+void CheckCamera(void)
+{
+    Require(IsFinite(cameraEye) && std::isfinite(cameraYaw) && std::isfinite(cameraPitch) &&
+                std::isfinite(cameraTilt),
+            "a finite camera", 0);
 }
 
 // A block's corner in world units.
@@ -299,6 +331,8 @@ int FuzzBlockFile(const uint8_t* data, size_t size)
         return 0;
     }
     CheckGeometry();
+    CheckWorldMesh();
+    CheckCamera();
     RunQueries();
     RunFrames();
     return 0;
@@ -314,6 +348,7 @@ int FuzzPlacementFile(const uint8_t* data, size_t size)
         return 0;
     }
     CheckActors(-1);
+    CheckCamera();
     Require(IsFinite(goalPosition), "a finite goal", 0);
     RunFrames();
     return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of build-fuzz/ for SECONDS each, as many at a time as there are cores.
 # Usage: scripts/fuzz.sh SECONDS [TARGET...]   (all targets when none is named)
-# Seeds: the shipped data of build/data/ and the stage files the tests write (gathered by running
+# Seeds: the shipped data of build/data/ and the files the tests write (gathered by running
 # the tests of build/ once with PELLMOOR_SEED_DIR), and the committed regression inputs of
 # fuzz/regressions/TARGET/. Each target's corpus grows in build-fuzz/corpus/TARGET/ from run to
 # run; its log is build-fuzz/logs/TARGET.log. A crash or hang is written to
@@ -11,21 +11,26 @@ cd "$(dirname "$0")/.."
 root=$PWD
 seconds=$1
 shift
-all=(block placement)
+all=(block placement bmp png jpeg dds)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
-# The largest input worth trying: a block file of 100 records, a placement file of 50.
-declare -A maxLength=([block]=32768 [placement]=1024)
+# The largest input worth trying: a block file of 100 records, a placement file of 50, a picture
+# of some 64 KiB (a longer seed is tried by its start).
+declare -A maxLength=([block]=32768 [placement]=1024 [bmp]=65536 [png]=65536 [jpeg]=65536 [dds]=65536)
 
 seeds=$root/build-fuzz/seeds
 if [ ! -d "$seeds/block" ]; then
   PELLMOOR_SEED_DIR=$seeds ctest --test-dir build -j "$(nproc)" >/dev/null
 fi
-mkdir -p "$seeds"/{block,placement}
+mkdir -p "$seeds"/{block,placement,bmp,png,jpeg,dds}
 shopt -s nullglob
-for f in build/data/map/*.bd1; do cp "$f" "$seeds/block/shipped-$(basename "$f")"; done
-for f in build/data/map/*.pd1; do cp "$f" "$seeds/placement/shipped-$(basename "$f")"; done
+for f in build/data/map/*.bd1; do cp "$f" "$seeds/block/file-$(basename "$f")"; done
+for f in build/data/map/*.pd1; do cp "$f" "$seeds/placement/file-$(basename "$f")"; done
+for f in build/data/*.bmp build/data/map/*.bmp; do cp "$f" "$seeds/bmp/file-$(basename "$f")"; done
+for f in build/data/map/*.png; do cp "$f" "$seeds/png/file-$(basename "$f")"; done
+for f in build/data/map/*.jpg tests/d3d/fixtures/*.jpg; do cp "$f" "$seeds/jpeg/file-$(basename "$f")"; done
+for f in build/data/*.dds build/data/map/*.dds; do cp "$f" "$seeds/dds/file-$(basename "$f")"; done
 
 run() {
   local t=$1

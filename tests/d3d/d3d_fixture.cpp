@@ -1,6 +1,8 @@
 // d3d_fixture.cpp: the window, device, probes and tiny textures of the stand-in's tests.
 #include "d3d_fixture.h"
 
+#include "support/fuzz_seeds.h"
+
 #include <scripted.h>
 
 #include <cstdio>
@@ -193,6 +195,7 @@ std::string ScratchFolder()
 
 void WriteFixtureFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    KeepAsFuzzSeed(path, bytes);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

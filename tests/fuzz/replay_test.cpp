@@ -57,4 +57,11 @@ TEST(FuzzRegressions, PlacementFile)
     Replay("placement", FuzzPlacementFile);
 }
 
+TEST(FuzzRegressions, TextureFiles)
+{
+    for (const char* format : {"bmp", "png", "jpeg", "dds"}) {
+        Replay(format, FuzzTextureFile);
+    }
+}
+
 }  // namespace

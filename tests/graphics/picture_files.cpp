@@ -1,6 +1,8 @@
 // picture_files.cpp: writes tiny BMP and DDS files, byte by byte, for the graphics tests.
 #include "picture_files.h"
 
+#include "support/fuzz_seeds.h"
+
 #include <cstdio>
 
 namespace {
@@ -19,6 +21,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value)
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    KeepAsFuzzSeed(path, bytes);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return;

@@ -1,10 +1,10 @@
 // stage_files.cpp: builds block and placement file bytes for tests and writes tiny stages.
 #include "support/stage_files.h"
 
+#include "support/fuzz_seeds.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,35 +132,9 @@ std::vector<uint8_t> PlacementFileBytes(const StageSpec& stage)
     return bytes;
 }
 
-// With PELLMOOR_SEED_DIR set, every stage file a test writes is kept there too, as a seed for
-// the fuzz targets: block files in block/, placement files in placement/, named by a hash of
-// their bytes. test.sh gathers the seed corpora so.
-void KeepAsSeed(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    const char* seeds = std::getenv("PELLMOOR_SEED_DIR");
-    if (seeds == nullptr || seeds[0] == 0) {
-        return;
-    }
-    const std::string extension = std::filesystem::path(path).extension().string();
-    const char* target = extension == ".bd1" ? "block" : extension == ".pd1" ? "placement" : nullptr;
-    if (target == nullptr) {
-        return;
-    }
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (uint8_t b : bytes) {
-        hash = (hash ^ b) * 1099511628211ull;
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx", (unsigned long long)hash);
-    const std::filesystem::path folder = std::filesystem::path(seeds) / target;
-    std::filesystem::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    KeepAsSeed(path, bytes);
+    KeepAsFuzzSeed(path, bytes);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     ASSERT_TRUE(out.good()) << "cannot write " << path;
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
