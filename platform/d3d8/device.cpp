@@ -833,6 +833,9 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
                           sameSize ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(window);
+    // The frame's drawing is handed on now, as Direct3D's Present does: where the swap shows
+    // nothing (SDL's offscreen driver), the GL driver would otherwise keep gathering frames.
+    glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return D3D_OK;
 }
