@@ -1,5 +1,5 @@
 // stage_textures_test.cpp: a stage's ten textures into slots 0..9: a name that loads takes
-// its slot, anything else leaves the slot as it was, and a refused stage touches nothing.
+// its slot, anything else leaves the slot as it was (refused stages: tests/stage/bad_files_test.cpp).
 #include "game_fixture.h"
 
 #include "graphics/graphics.h"
@@ -86,76 +86,6 @@ TEST_F(StageTextures, NamesThatLoadReplaceTheirSlotsAndNothingElseDoes)
     }
     // Each replaced texture was released once its successor had loaded.
     EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), kTextureCount);
-}
-
-TEST_F(StageTextures, ARefusedStageLeavesTexturesAndWorldBuffersAsTheyWere)
-{
-    SetUpGame();
-    WriteStage(1, FirstStage());
-    stageNumber = 1;
-    LoadStage();
-    ASSERT_EQ(ScriptedBoxCount(), 0);
-    IDirect3DTexture8* loaded[kTextureCount];
-    std::memcpy(loaded, textures, sizeof loaded);
-    IDirect3DVertexBuffer8* buffers[10];
-    std::memcpy(buffers, worldBuffers, sizeof buffers);
-    int32_t counts[10];
-    std::memcpy(counts, worldFaceCounts, sizeof counts);
-    ASSERT_NE(buffers[0], nullptr);
-    ASSERT_NE(buffers[3], nullptr);
-    const D3DXVECTOR3 eye = cameraEye;
-    const int liveBuffers = D3DTestLiveCount(D3DTestVertexBuffer);
-
-    // Stage 2 names a texture that would load and puts blocks on other slots, but cannot be
-    // played, for each of these reasons.
-    StageSpec second;
-    second.textureNames[0] = "other.bmp";
-    second.textureNames[1] = "other.bmp";
-    second.blocks.push_back(BoxBlock({-1, -1, -1}, {1, 0, 1}, 5));
-    second.placements.push_back(PlayerAt({0, 0, 0}));
-    struct Case {
-        const char* name;
-        void (*spoil)(std::vector<uint8_t>& blockBytes, std::vector<uint8_t>& placementBytes, bool* noPlacement);
-    };
-    const Case cases[] = {
-        {"no placement file",
-         [](std::vector<uint8_t>&, std::vector<uint8_t>&, bool* noPlacement) { *noPlacement = true; }},
-        {"a negative block count",
-         [](std::vector<uint8_t>& block, std::vector<uint8_t>&, bool*) {
-             PutInt16(block, kTestBlockCountOffset, -1);
-         }},
-        {"a corner that is not a number",
-         [](std::vector<uint8_t>& block, std::vector<uint8_t>&, bool*) {
-             PutFloat(block, BlockRecordOffset(0), std::numeric_limits<float>::quiet_NaN());
-         }},
-        {"no player start",
-         [](std::vector<uint8_t>&, std::vector<uint8_t>& placement, bool*) {
-             placement[PlacementRecordOffset(0) + 16] = uint8_t(PlaceGoal);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> blockBytes = BlockFileBytes(second);
-        std::vector<uint8_t> placementBytes = PlacementFileBytes(second);
-        bool noPlacement = false;
-        c.spoil(blockBytes, placementBytes, &noPlacement);
-        WriteFileBytes(BlockFilePath(2), blockBytes);
-        std::remove(PlacementFilePath(2).c_str());
-        if (!noPlacement) {
-            WriteFileBytes(PlacementFilePath(2), placementBytes);
-        }
-        int boxes = ScriptedBoxCount();
-        gameState = StatePlaying;
-        stageNumber = 2;
-        LoadStage();
-        EXPECT_EQ(ScriptedBoxCount(), boxes + 1);
-        EXPECT_EQ(gameState, StateTitle);
-        EXPECT_EQ(std::memcmp(textures, loaded, sizeof loaded), 0);
-        EXPECT_EQ(std::memcmp(worldBuffers, buffers, sizeof buffers), 0);
-        EXPECT_EQ(std::memcmp(worldFaceCounts, counts, sizeof counts), 0);
-        EXPECT_EQ(D3DTestLiveCount(D3DTestVertexBuffer), liveBuffers);
-        EXPECT_EQ(cameraEye, eye);
-    }
 }
 
 // A data folder copied from a Windows machine: the shared pictures and the stage folder in
