@@ -50,6 +50,8 @@ constexpr float kFogStart = 5.0f;
 constexpr float kFogEnd = 20.0f;
 
 void RenderFrame(void);
+// The fixed states every frame starts from, in their order, on the given device.
+void SetFixedStates(IDirect3DDevice8* device);
 void DrawScene(void);
 
 // ---- Camera (camera.cpp): world units and radians, all 0 at start ----

@@ -17,7 +17,7 @@ static DWORD FloatBits(float value)
     return std::bit_cast<DWORD>(value);
 }
 
-static void SetFixedStates(void)
+void SetFixedStates(IDirect3DDevice8* device)
 {
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -49,7 +49,7 @@ void RenderFrame(void)
     }
     device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0);
     device->BeginScene();
-    SetFixedStates();
+    SetFixedStates(device);
 
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspect, kNearPlane, kFarPlane);

@@ -3,6 +3,6 @@
 # Usage: scripts/configure.sh DIR BUILD_TYPE [cmake options...]
 set -euo pipefail
 dir=$1; type=$2; shift 2
-if [ ! -f "$dir/CMakeCache.txt" ]; then
+if [ ! -f "$dir/CMakeCache.txt" ] || [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
 fi

@@ -2,6 +2,9 @@
 // tests, with back-buffer probes, tiny textures and the game's frame states.
 #pragma once
 
+#include "graphics/graphics.h"  // the game's vertex layouts, colours and frame states
+#include "stage/stage.h"
+
 #include <d3d8.h>
 #include <d3d8_test.h>
 #include <d3dx8.h>
@@ -12,23 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// One vertex of each kind the game draws.
-struct WorldVertex {
-    float x, y, z;
-    DWORD diffuse;
-    float u, v;
-};
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-constexpr DWORD kFvfWorld = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-constexpr DWORD kFvfScreen = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-// The game's clear colour.
-constexpr DWORD kClearColour = 0xFF004040;
 
 class D3DFixture : public ::testing::Test {
 protected:

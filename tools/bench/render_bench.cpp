@@ -5,6 +5,9 @@
 // The direct half has to talk to OpenGL itself, so this file (alone outside platform/) uses
 // SDL and OpenGL; both halves run on the offscreen driver with one glFinish per frame, so
 // that the rasterizer's work counts too.
+#include "graphics/graphics.h"
+#include "stage/stage.h"
+
 #include <d3d8.h>
 #include <d3d8_test.h>
 #include <d3dx8.h>
@@ -22,18 +25,6 @@
 
 namespace {
 
-struct WorldVertex {
-    float x, y, z;
-    DWORD diffuse;
-    float u, v;
-};
-struct ScreenVertex {
-    float x, y, z, rhw;
-    DWORD diffuse;
-    float u, v;
-};
-constexpr DWORD kFvfWorld = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-constexpr DWORD kFvfScreen = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr int kBuffers = 10;
 constexpr int kCards = 21;
 constexpr int kTextSize = 64;  // every texture is 64 by 64 with its chain, the title 256 by 256
@@ -120,13 +111,6 @@ void CardQuads(WorldVertex (&front)[4], WorldVertex (&back)[4])
                         {-h, height, 0, white, 0.5f, 0}};
     std::memcpy(front, f, sizeof f);
     std::memcpy(back, b, sizeof b);
-}
-
-DWORD FloatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
 }
 
 // ---- Through the stand-in, as the game draws ----
@@ -230,26 +214,7 @@ void DrawStandInFrame(StandIn* s, const Scene& scene)
                             {0, 480, 0, 1, halfWhite, 0, 1}, {0, 0, 0, 1, halfWhite, 0, 0}};
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF004040, 1.0f, 0);
     device->BeginScene();
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
-    device->SetRenderState(D3DRS_FOGCOLOR, 0x00004040);
-    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    device->SetRenderState(D3DRS_FOGSTART, FloatBits(5.0f));
-    device->SetRenderState(D3DRS_FOGEND, FloatBits(20.0f));
+    SetFixedStates(device);
     device->SetTransform(D3DTS_PROJECTION, &scene.projection);
     device->SetVertexShader(kFvfWorld);
     device->SetTransform(D3DTS_VIEW, &scene.view);
