@@ -220,7 +220,7 @@ protected:
     // A floor, and a wall across the view between the player's head and the eye.
     void LoadWallStage()
     {
-        StageSpec stage;
+        TestStage stage;
         stage.textureNames[0] = "";
         stage.blocks.push_back(BoxBlock({-3, -1, -3}, {3, 0, 3}));
         stage.blocks.push_back(BoxBlock({-2, 0, -0.6f}, {2, 2, -0.5f}));

@@ -35,7 +35,7 @@ protected:
     // and to the right.
     void WriteTileStage(D3DXVECTOR3 goal)
     {
-        StageSpec stage;
+        TestStage stage;
         stage.blocks.push_back(BoxBlock({-3, -1, -2}, {3, 0, 3.5f}));
         stage.blocks.push_back(BoxBlock({-6, -1, 7}, {6, 0, 15}));
         stage.placements.push_back(PlayerAt({0, 0, 0}, 0.0f));

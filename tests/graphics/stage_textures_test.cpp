@@ -35,9 +35,9 @@ uint32_t FirstTexel(IDirect3DTexture8* texture)
 
 class StageTextures : public GameFixture {
 protected:
-    StageSpec FirstStage()
+    TestStage FirstStage()
     {
-        StageSpec stage;
+        TestStage stage;
         stage.textureNames[0] = "wall.bmp";           // loads
         stage.textureNames[1] = "missing.bmp";        // no such file
         stage.textureNames[2] = "../../outside.bmp";  // a file, but outside ./data/
@@ -104,7 +104,7 @@ TEST_F(StageTextures, AFolderCopiedFromWindowsFindsEveryPicture)
     std::filesystem::create_directories("data/map/Tex");
     WriteBmp("data/map/Tex/wall.BMP", SolidPicture(4, 4, 0xFFFF0000));
     WriteBmp("data/map/\xE3\x82\xBD.bmp", SolidPicture(4, 4, 0xFF00FF00));  // U+30BD, 0x83 0x5C
-    StageSpec stage;
+    TestStage stage;
     stage.textureNames[0] = "TEX\\Wall.bmp";
     stage.textureNames[1] = "\x83\x5C.BMP";
     stage.blocks.push_back(BoxBlock({-3, -1, -3}, {3, 0, 3}, 0));

@@ -55,7 +55,7 @@ void WriteGameData()
     WriteDds("data/quillan.dds", SolidPicture(4, 4, 0xFFE00000));
     WriteDds("data/quillan2.dds", SolidPicture(4, 4, 0xFFE0E000));
     WriteDds("data/fai.dds", SolidPicture(4, 4, 0xFF00E000));
-    StageSpec stage;
+    TestStage stage;
     stage.blocks.push_back(BoxBlock({-10, -1, -10}, {10, 0, 10}));
     stage.placements.push_back(PlayerAt({0, 0, 0}));
     stage.placements.push_back(EnemyAt({6, 0, 6}, 1.0f));
@@ -136,7 +136,7 @@ TEST(Shot, MessageBoxesArePrintedInUtf8)
     ScopedStageFolder folder;
     WriteGameData();
     // A stage with no ground: the player falls below height 0.
-    StageSpec stage;
+    TestStage stage;
     stage.placements.push_back(PlayerAt({0, 0, 0}));
     stage.placements.push_back(GoalAt({8, 0, -8}));
     WriteStage(1, stage);

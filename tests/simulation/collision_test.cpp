@@ -139,11 +139,11 @@ TEST(EntryFaceMemory, CarriesOverToTheNextStagesBlockOfTheSameNumber)
     ScriptedReset();
     ClearWorld();
     ScopedStageFolder folder;
-    StageSpec first;
+    TestStage first;
     first.blocks.push_back(BoxBlock({0, 0, 0}, {1, 1, 1}));
     first.placements.push_back(PlayerAt({0.5f, 1, 0.5f}));
     WriteStage(1, first);
-    StageSpec second;
+    TestStage second;
     second.blocks.push_back(BoxBlock({-4, 2, -4}, {-3, 3, -3}));
     second.placements.push_back(PlayerAt({-3.5f, 3, -3.5f}));
     WriteStage(2, second);

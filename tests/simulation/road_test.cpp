@@ -13,9 +13,9 @@ namespace {
 
 // Each stage: a floor with its top at height 1, the player at (x, 1, 0) facing +z, the goal a
 // step ahead. Stage n puts the player at x = n, so that a test can tell the stages apart.
-StageSpec WalkToGoalStage(int n)
+TestStage WalkToGoalStage(int n)
 {
-    StageSpec stage;
+    TestStage stage;
     stage.blocks.push_back(BoxBlock({-10, 0, -10}, {10, 1, 10}));
     stage.placements.push_back(PlayerAt({float(n), 1, 0}));
     stage.placements.push_back(EnemyAt({-8, 1, -8}));  // far away: it only turns in place
@@ -132,7 +132,7 @@ TEST_F(Road, GameOverThenANewGameFromStageOne)
 {
     WriteStage(1, WalkToGoalStage(1));
     // Stage 2: an enemy next to the player's start (listed first, it takes slot 0).
-    StageSpec caught = WalkToGoalStage(2);
+    TestStage caught = WalkToGoalStage(2);
     caught.placements.insert(caught.placements.begin(), EnemyAt({2, 1, 0.1f}));
     WriteStage(2, caught);
 
@@ -174,7 +174,7 @@ TEST_F(Road, FallingBelowHeightZeroEndsTheGame)
     // The player starts at height 0.5 over nothing. After k moves it is at
     // 0.5 - 0.008 (0 + 1 + ... + (k - 1)): 0.06 after 11, -0.028 after 12, so the check at
     // the start of the 13th playing frame finds it fallen.
-    StageSpec stage;
+    TestStage stage;
     stage.blocks.push_back(BoxBlock({5, 0, 5}, {6, 1, 6}));
     stage.placements.push_back(PlayerAt({0, 0.5f, 0}));
     stage.placements.push_back(GoalAt({9, 9, 9}));

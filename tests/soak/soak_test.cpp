@@ -84,7 +84,7 @@ std::vector<StageFolder> StageFolders(void)
 
     // Loads and plays: unterminated and climbing texture names, faces whose corners meet, more
     // actors than slots, a placement count beyond the records held.
-    StageSpec odd;
+    TestStage odd;
     odd.textureNames[0] = std::string(27, 'x') + ".png";
     odd.textureNames[1] = "..\\..\\..\\etc\\passwd";
     odd.textureNames[2] = "..\\NULL.BMP";

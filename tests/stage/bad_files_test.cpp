@@ -146,9 +146,9 @@ constexpr uint32_t kOutsideColour = 0xFFFFFF00;     // secret.png and x.png outs
 constexpr uint32_t kPlaceholderColour = 0xFFFFFFFF; // data/null.bmp
 
 // Stage 1, played before each bad stage 2: three blocks, a player, two enemies and a goal.
-StageSpec FirstStage()
+TestStage FirstStage()
 {
-    StageSpec s;
+    TestStage s;
     s.textureNames[0] = "one.bmp";
     s.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
     s.blocks.push_back(BoxBlock({1, 0, 1}, {2, 1, 2}, 1));
@@ -162,9 +162,9 @@ StageSpec FirstStage()
 
 // A good stage 2 that each case spoils: textures that would load, blocks on other slots than
 // stage 1's, a player, an enemy, a goal.
-StageSpec SecondStage()
+TestStage SecondStage()
 {
-    StageSpec s;
+    TestStage s;
     s.textureNames[0] = "other.bmp";
     s.textureNames[1] = "other.bmp";
     s.blocks.push_back(BoxBlock({-8, -1, -8}, {8, 0, 8}, 5));
@@ -180,12 +180,12 @@ struct BadFileCase {
     const char* what;
     // Spoils the good stage 2; the files are written from the bytes afterwards unless the case
     // writes them itself (and returns false).
-    bool (*spoil)(StageSpec& stage, std::vector<uint8_t>& blockBytes, std::vector<uint8_t>& placementBytes);
+    bool (*spoil)(TestStage& stage, std::vector<uint8_t>& blockBytes, std::vector<uint8_t>& placementBytes);
     const char* message;  // the "ERROR" box's text; null: the stage loads
     void (*check)();      // for a stage that loads: what it holds
 };
 
-bool Rewrite(StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p)
+bool Rewrite(TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p)
 {
     b = BlockFileBytes(s);
     p = PlacementFileBytes(s);
@@ -208,7 +208,7 @@ struct NameCase {
     uint32_t colour;
 };
 
-void PutNames(StageSpec& s, const NameCase (&names)[kStageTextureCount])
+void PutNames(TestStage& s, const NameCase (&names)[kStageTextureCount])
 {
     for (int t = 0; t < kStageTextureCount; t++) {
         s.textureNames[t] = names[t].name;
@@ -276,32 +276,32 @@ const NameCase kNamesLeavingByDrive[kStageTextureCount] = {
 const BadFileCase kBadBlockFiles[] = {
     // Missing, unreadable, too short for the header.
     {"missing",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          WriteFileBytes(PlacementFilePath(2), p);
          return false;
      },
      "./data/map/stage2.bd1: cannot be opened", nullptr},
     {"a folder",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          std::filesystem::create_directory(BlockFilePath(2));
          WriteFileBytes(PlacementFilePath(2), p);
          return false;
      },
      "./data/map/stage2.bd1: cannot be read", nullptr},
     {"empty",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          b.clear();
          return true;
      },
      "./data/map/stage2.bd1: too short to hold its 312-byte header", nullptr},
     {"one byte short of its header",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          b.resize(311);
          return true;
      },
      "./data/map/stage2.bd1: too short to hold its 312-byte header", nullptr},
     {"short, and the placement file too: the block file is named",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          b.resize(10);
          p.resize(1);
          return true;
@@ -309,20 +309,20 @@ const BadFileCase kBadBlockFiles[] = {
      "./data/map/stage2.bd1: too short to hold its 312-byte header", nullptr},
     // Negative counts.
     {"count -1",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutInt16(b, kTestBlockCountOffset, -1);
          return true;
      },
      "./data/map/stage2.bd1: negative block count -1", nullptr},
     {"count -32768",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutInt16(b, kTestBlockCountOffset, -32768);
          return true;
      },
      "./data/map/stage2.bd1: negative block count -32768", nullptr},
     // Shorter than the count declares: whole records only.
     {"a bare header: no blocks",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          b.assign(312, 0);
          return true;
      },
@@ -336,7 +336,7 @@ const BadFileCase kBadBlockFiles[] = {
          }
      }},
     {"short of its count",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.blocks.push_back(BoxBlock({5, 0, 5}, {6, 1, 6}, 5));
          s.blocks.push_back(BoxBlock({-6, 0, 5}, {-5, 1, 6}, 5));
          Rewrite(s, b, p);
@@ -353,7 +353,7 @@ const BadFileCase kBadBlockFiles[] = {
      }},
     // Texture names: all 31 bytes without a zero; inside ./data/ or leaving it.
     {"a texture name of 31 bytes",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.textureNames[1] = std::string(27, 'w') + ".png";
          s.textureNames[2] = "next.png";
          return Rewrite(s, b, p);
@@ -368,57 +368,57 @@ const BadFileCase kBadBlockFiles[] = {
          EXPECT_EQ(FirstTexel(textures[1]), kNearbyColour);
      }},
     {"texture names that stay inside ./data/",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          PutNames(s, kNamesInside);
          return Rewrite(s, b, p);
      },
      nullptr, [] { CheckNames(kNamesInside); }},
     {"texture names leaving ./data/",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          PutNames(s, kNamesLeaving);
          return Rewrite(s, b, p);
      },
      nullptr, [] { CheckNames(kNamesLeaving); }},
     {"texture names leaving ./data/ by a drive or a server",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          PutNames(s, kNamesLeavingByDrive);
          return Rewrite(s, b, p);
      },
      nullptr, [] { CheckNames(kNamesLeavingByDrive); }},
     // Numbers no stage holds, in blocks in use; other records are ignored.
     {"a NaN corner in an active block",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutFloat(b, CornerZ(1, 6), kNaN);
          return true;
      },
      "./data/map/stage2.bd1: block 1 has a corner that is not a finite number", nullptr},
     {"an infinite corner in an active block",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutFloat(b, CornerX(0, 0), -kInfinity);
          return true;
      },
      "./data/map/stage2.bd1: block 0 has a corner that is not a finite number", nullptr},
     {"a corner beyond 1e6 file units",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutFloat(b, CornerX(1, 3), 1000000.0625f);
          return true;
      },
      "./data/map/stage2.bd1: block 1 has a corner coordinate beyond 1000000", nullptr},
     {"a corner exactly at 1e6 file units",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          PutFloat(b, CornerX(1, 3), -1e6f);
          return true;
      },
      nullptr, [] { EXPECT_EQ(blocks[1].cornerX[3], -1e6f); }},
     {"a NaN corner in an inactive block",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.blocks[1].active = 0;
          s.blocks[1].cornerY[2] = kNaN;
          return Rewrite(s, b, p);
      },
      nullptr, [] { EXPECT_EQ(blocks[1].active, 0); }},
     {"a NaN corner in a record beyond the count",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.blocks.push_back(BoxBlock({0, 0, 0}, {1, kNaN, 1}));
          Rewrite(s, b, p);
          PutInt16(b, kTestBlockCountOffset, 2);
@@ -427,7 +427,7 @@ const BadFileCase kBadBlockFiles[] = {
      nullptr, [] { EXPECT_EQ(blocks[2].active, 0); }},
     // Faces whose corners meet.
     {"a wedge and a spike",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          const D3DXVECTOR3 wedge[8] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1},
                                        {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
          const D3DXVECTOR3 spike[8] = {{3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3},
@@ -452,45 +452,45 @@ const BadFileCase kBadBlockFiles[] = {
 const BadFileCase kBadPlacementFiles[] = {
     // Missing, too short for the header.
     {"missing",
-     [](StageSpec&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          WriteFileBytes(BlockFilePath(2), b);
          return false;
      },
      "./data/map/stage2.pd1: cannot be opened", nullptr},
     {"empty",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          p.clear();
          return true;
      },
      "./data/map/stage2.pd1: too short to hold its 2-byte header", nullptr},
     {"one byte short of its header",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          p.resize(1);
          return true;
      },
      "./data/map/stage2.pd1: too short to hold its 2-byte header", nullptr},
     // Negative counts.
     {"count -1",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutInt16(p, 0, -1);
          return true;
      },
      "./data/map/stage2.pd1: negative placement count -1", nullptr},
     {"count -32768",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutInt16(p, 0, -32768);
          return true;
      },
      "./data/map/stage2.pd1: negative placement count -32768", nullptr},
     // Shorter than the count declares: whole records only, and the count is theirs.
     {"a bare header: no records, so no player start",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          p.assign(2, 0);
          return true;
      },
      "./data/map/stage2.pd1: no player start", nullptr},
     {"short of its count",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.placements.push_back(EnemyAt({5, 0, 5}));
          Rewrite(s, b, p);
          p.resize(PlacementRecordOffset(3) + 19);  // three whole records, most of the fourth
@@ -503,26 +503,26 @@ const BadFileCase kBadPlacementFiles[] = {
      }},
     // Numbers no stage holds, in records of the three types; other records are ignored.
     {"a NaN player position",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutFloat(p, PlacementField(0, 1), kNaN);
          return true;
      },
      "./data/map/stage2.pd1: placement 0 has a position that is not a finite number", nullptr},
     {"an infinite enemy heading",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutFloat(p, PlacementField(1, 3), kInfinity);
          return true;
      },
      "./data/map/stage2.pd1: placement 1 has a heading that is not a finite number", nullptr},
     {"a goal beyond 1e6 file units",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutFloat(p, PlacementField(2, 2), -3e7f);
          return true;
      },
      "./data/map/stage2.pd1: placement 2 has a position coordinate beyond 1000000", nullptr},
     {"NaNs in a placement of another type",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
-         s.placements.insert(s.placements.begin(), PlacementSpec{{kNaN, kInfinity, 0}, kNaN, 3});
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+         s.placements.insert(s.placements.begin(), TestPlacement{{kNaN, kInfinity, 0}, kNaN, 3});
          return Rewrite(s, b, p);
      },
      nullptr,
@@ -531,7 +531,7 @@ const BadFileCase kBadPlacementFiles[] = {
          EXPECT_EQ(playerIndex, 0);
      }},
     {"a NaN in a placement beyond the count",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.placements.push_back(EnemyAt({kNaN, 0, 0}, kNaN));
          Rewrite(s, b, p);
          PutInt16(p, 0, 3);
@@ -539,20 +539,20 @@ const BadFileCase kBadPlacementFiles[] = {
      },
      nullptr, [] { EXPECT_EQ(placementCount, 3); }},
     {"a heading of 1e30 is a number",
-     [](StageSpec&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          PutFloat(p, PlacementField(0, 3), 1e30f);
          return true;
      },
      nullptr, [] { EXPECT_EQ(actors[playerIndex].heading, 1e30f); }},
     // No player to play.
     {"no player start",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.placements.erase(s.placements.begin());
          return Rewrite(s, b, p);
      },
      "./data/map/stage2.pd1: no player start", nullptr},
     {"the player start past the last actor slot",
-     [](StageSpec& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
          s.placements.clear();
          for (int e = 0; e < 20; e++) {
              s.placements.push_back(EnemyAt({float(e), 0, 0}));
@@ -602,7 +602,7 @@ protected:
             ASSERT_EQ(FirstTexel(textures[0]), kFirstStageColour);
             TakeSnapshot(&before);
 
-            StageSpec stage = SecondStage();
+            TestStage stage = SecondStage();
             std::vector<uint8_t> blockBytes = BlockFileBytes(stage);
             std::vector<uint8_t> placementBytes = PlacementFileBytes(stage);
             if (c.spoil(stage, blockBytes, placementBytes)) {

@@ -122,7 +122,7 @@ TEST(PlacementFile, EveryFieldAtItsOffsetAndPositionsInWorldUnits)
 TEST(BlockFile, CountAbove100TakesTheFirst100Records)
 {
     ScopedStageFolder folder;
-    StageSpec stage;
+    TestStage stage;
     for (int i = 0; i < 150; i++) {
         stage.blocks.push_back(BoxBlock({float(i), 0, 0}, {float(i) + 1, 1, 1}));
     }
@@ -138,7 +138,7 @@ TEST(BlockFile, CountAbove100TakesTheFirst100Records)
 TEST(PlacementFile, CountAbove50Gives50)
 {
     ScopedStageFolder folder;
-    StageSpec stage;
+    TestStage stage;
     for (int i = 0; i < 60; i++) {
         stage.placements.push_back(EnemyAt({float(i), 0, 0}));
     }
@@ -152,7 +152,7 @@ TEST(PlacementFile, CountAbove50Gives50)
 TEST(BlockFile, RecordsBeyondTheNewCountKeepTheirContentsInactive)
 {
     ScopedStageFolder folder;
-    StageSpec big;
+    TestStage big;
     for (int i = 0; i < 40; i++) {
         big.blocks.push_back(BoxBlock({float(i), 0, 0}, {float(i) + 1, 1, 1}, i % 10));
     }
@@ -160,7 +160,7 @@ TEST(BlockFile, RecordsBeyondTheNewCountKeepTheirContentsInactive)
     ASSERT_EQ(ReadBlocks(1), 1) << fault;
     TakeBlockFile(blockData);
 
-    StageSpec small;
+    TestStage small;
     for (int i = 0; i < 10; i++) {
         small.blocks.push_back(BoxBlock({0, float(i), 0}, {1, float(i) + 1, 1}));
     }

@@ -32,9 +32,9 @@ protected:
 };
 
 // Stage 1, played before each bad stage 2: three blocks, a player, two enemies and a goal.
-StageSpec FirstStage()
+TestStage FirstStage()
 {
-    StageSpec s;
+    TestStage s;
     s.textureNames[0] = "grass.png";
     s.textureNames[1] = "stone.png";
     s.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
@@ -48,9 +48,9 @@ StageSpec FirstStage()
 }
 
 // A good stage 2 that each case spoils: two blocks, a player, an enemy, a goal.
-StageSpec SecondStage()
+TestStage SecondStage()
 {
-    StageSpec s;
+    TestStage s;
     s.textureNames[0] = "sand.png";
     s.blocks.push_back(BoxBlock({-8, -1, -8}, {8, 0, 8}));
     s.blocks.push_back(BoxBlock({2, 0, -3}, {3, 3, -2}));
@@ -97,7 +97,7 @@ TEST_F(LoadStageTest, AGoodStageIsTakenIn)
 
 TEST_F(LoadStageTest, ActorRecordsTakeSlotsInFileOrder)
 {
-    StageSpec s = SecondStage();
+    TestStage s = SecondStage();
     s.placements = {EnemyAt({1, 0, 0}), EnemyAt({2, 0, 0}), GoalAt({0, 0, 9}), PlayerAt({3, 0, 0}), EnemyAt({4, 0, 0})};
     WriteStage(1, s);
     Load(1);
@@ -138,7 +138,7 @@ TEST_F(LoadStageTest, ActorRecordsTakeSlotsInFileOrder)
 
 TEST_F(LoadStageTest, GoalPointKeptWithoutAGoalRecordAndTheLaterOfTwo)
 {
-    StageSpec s = SecondStage();
+    TestStage s = SecondStage();
     s.placements = {PlayerAt({0, 0, 0}), GoalAt({1, 2, 3}), GoalAt({-4, 0.5f, 6})};
     WriteStage(1, s);
     Load(1);

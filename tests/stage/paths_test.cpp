@@ -109,7 +109,7 @@ TEST(ResolveDataPath, PathTooLongForItsBufferIsNone)
 TEST(ResolveDataPath, StageFolderCopiedFromWindows)
 {
     ScopedStageFolder folder;
-    StageSpec stage = TinyStage();
+    TestStage stage = TinyStage();
     stage.textureNames[0] = "Tex\\FLOOR.png";
     WriteStage(1, stage);
     std::filesystem::rename("data/map", "data/MAP");

@@ -49,19 +49,19 @@ Block BoxBlock(D3DXVECTOR3 min, D3DXVECTOR3 max, int texture)
     return CornerBlock(corners, texture);
 }
 
-PlacementSpec PlayerAt(D3DXVECTOR3 pos, float heading)
+TestPlacement PlayerAt(D3DXVECTOR3 pos, float heading)
 {
-    return PlacementSpec{pos, heading, PlacePlayer};
+    return TestPlacement{pos, heading, PlacePlayer};
 }
 
-PlacementSpec EnemyAt(D3DXVECTOR3 pos, float heading)
+TestPlacement EnemyAt(D3DXVECTOR3 pos, float heading)
 {
-    return PlacementSpec{pos, heading, PlaceEnemy};
+    return TestPlacement{pos, heading, PlaceEnemy};
 }
 
-PlacementSpec GoalAt(D3DXVECTOR3 pos)
+TestPlacement GoalAt(D3DXVECTOR3 pos)
 {
-    return PlacementSpec{pos, 0.0f, PlaceGoal};
+    return TestPlacement{pos, 0.0f, PlaceGoal};
 }
 
 void PutInt16(std::vector<uint8_t>& bytes, size_t offset, int16_t value)
@@ -86,7 +86,7 @@ void PutFloat(std::vector<uint8_t>& bytes, size_t offset, float value)
     PutInt32(bytes, offset, int32_t(u));
 }
 
-std::vector<uint8_t> BlockFileBytes(const StageSpec& stage)
+std::vector<uint8_t> BlockFileBytes(const TestStage& stage)
 {
     std::vector<uint8_t> bytes(kTestBlockHeaderSize, 0);
     for (int t = 0; t < kStageTextureCount; t++) {
@@ -116,11 +116,11 @@ std::vector<uint8_t> BlockFileBytes(const StageSpec& stage)
     return bytes;
 }
 
-std::vector<uint8_t> PlacementFileBytes(const StageSpec& stage)
+std::vector<uint8_t> PlacementFileBytes(const TestStage& stage)
 {
     std::vector<uint8_t> bytes(kTestPlacementHeaderSize, 0);
     PutInt16(bytes, 0, int16_t(stage.placements.size()));
-    for (const PlacementSpec& p : stage.placements) {
+    for (const TestPlacement& p : stage.placements) {
         const size_t at = bytes.size();
         AppendBytes(bytes, kTestPlacementRecordSize);
         PutFloat(bytes, at, FileUnits(p.pos.x));
@@ -151,15 +151,15 @@ std::string PlacementFilePath(int stageNumber)
     return "data/map/stage" + std::to_string(stageNumber) + ".pd1";
 }
 
-void WriteStage(int stageNumber, const StageSpec& stage)
+void WriteStage(int stageNumber, const TestStage& stage)
 {
     WriteFileBytes(BlockFilePath(stageNumber), BlockFileBytes(stage));
     WriteFileBytes(PlacementFilePath(stageNumber), PlacementFileBytes(stage));
 }
 
-StageSpec TinyStage(void)
+TestStage TinyStage(void)
 {
-    StageSpec stage;
+    TestStage stage;
     stage.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
     stage.placements.push_back(PlayerAt({0, 0, 0}));
     stage.placements.push_back(GoalAt({4, 0, 4}));
@@ -168,7 +168,7 @@ StageSpec TinyStage(void)
 
 void WriteTinyStages(int count)
 {
-    const StageSpec stage = TinyStage();
+    const TestStage stage = TinyStage();
     for (int n = 1; n <= count; n++) {
         WriteStage(n, stage);
     }

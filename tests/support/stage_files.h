@@ -4,7 +4,7 @@
 // Typical use, inside a test:
 //
 //     ScopedStageFolder folder;                  // cwd is now a fresh folder with data/map/
-//     StageSpec stage;
+//     TestStage stage;
 //     stage.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));   // a floor, top at y = 0
 //     stage.placements.push_back(PlayerAt({0, 0, 0}));
 //     stage.placements.push_back(EnemyAt({3, 0, 3}, 1.5f));
@@ -55,26 +55,26 @@ Block BoxBlock(D3DXVECTOR3 min, D3DXVECTOR3 max, int texture = 0);
 Block CornerBlock(const D3DXVECTOR3 (&corners)[8], int texture = 0);
 
 // A placement record as the file holds it, but with the position in world units.
-struct PlacementSpec {
+struct TestPlacement {
     D3DXVECTOR3 pos;  // world units; written as file units
     float heading;    // radians, written as it is
     int8_t type;      // PlacePlayer, PlaceGoal, PlaceEnemy or anything else
 };
-PlacementSpec PlayerAt(D3DXVECTOR3 pos, float heading = 0.0f);
-PlacementSpec EnemyAt(D3DXVECTOR3 pos, float heading = 0.0f);
-PlacementSpec GoalAt(D3DXVECTOR3 pos);
+TestPlacement PlayerAt(D3DXVECTOR3 pos, float heading = 0.0f);
+TestPlacement EnemyAt(D3DXVECTOR3 pos, float heading = 0.0f);
+TestPlacement GoalAt(D3DXVECTOR3 pos);
 
 // One stage: ten texture names (each up to 31 bytes; a name of 31 bytes is written with no zero
 // byte), the block records in file order and the placement records in file order.
-struct StageSpec {
+struct TestStage {
     std::string textureNames[kStageTextureCount];
     std::vector<Block> blocks;
-    std::vector<PlacementSpec> placements;
+    std::vector<TestPlacement> placements;
 };
 
 // The two files' bytes: the counts are the vectors' sizes.
-std::vector<uint8_t> BlockFileBytes(const StageSpec& stage);
-std::vector<uint8_t> PlacementFileBytes(const StageSpec& stage);
+std::vector<uint8_t> BlockFileBytes(const TestStage& stage);
+std::vector<uint8_t> PlacementFileBytes(const TestStage& stage);
 
 // Little-endian field writers into a file's bytes (the vector must already hold the field).
 void PutInt16(std::vector<uint8_t>& bytes, size_t offset, int16_t value);
@@ -89,12 +89,12 @@ std::string BlockFilePath(int stageNumber);
 std::string PlacementFilePath(int stageNumber);
 
 // Writes data/map/stageN.bd1 and stageN.pd1 for the stage.
-void WriteStage(int stageNumber, const StageSpec& stage);
+void WriteStage(int stageNumber, const TestStage& stage);
 
 // Stages 1..count, each a plain playable stage: a floor from (-5, -1, -5) to (5, 0, 5), the
 // player at (0, 0, 0) facing +z, the goal at (4, 0, 4), no enemies. For tests that need Enter
 // to start a real game but do not care about the stage.
-StageSpec TinyStage(void);
+TestStage TinyStage(void);
 void WriteTinyStages(int count = 4);
 
 // A fresh temporary folder holding data/map/, the working folder for the object's lifetime.
