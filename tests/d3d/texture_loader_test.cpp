@@ -15,8 +15,11 @@
 
 namespace {
 
+struct BadPicture;
+
 class TextureLoading : public D3DFixture {
 protected:
+    void ExpectEachFailsCleanly(const std::vector<BadPicture>& cases);
     void SetUp() override
     {
         D3DFixture::SetUp();
@@ -320,69 +323,44 @@ TEST_F(TextureLoading, MipChainOfFiveByThree)
     texture->Release();
 }
 
-// Every kind of bad file fails with a negative result, leaves the out texture alone and
-// creates nothing.
-TEST_F(TextureLoading, BadFilesFailCleanly)
+// The bad-file tables, one per format: each case fails with a negative result, leaves the out
+// texture alone, creates nothing, and the decoder names its fault.
+struct BadPicture {
+    const char* name;
+    Bytes bytes;
+    const char* fault;  // part of the decoder's fault text
+};
+
+Bytes Cut(Bytes b, size_t keep)
 {
-    auto dds = [](auto change) {
-        DdsHeader header;
-        header.width = 4;
-        header.height = 4;
-        Bytes data(4 * 4 * 4, 0x55);
-        change(header, data);
-        return Dds(header, data);
-    };
-    Bytes good = dds([](DdsHeader&, Bytes&) {});
-    Bytes bmp = Bmp24(3, 3, std::vector<uint32_t>(9, 0xFF123456));
-    Bytes png = Png(3, 3, std::vector<uint32_t>(9, 0xFF123456));
-    Bytes jpeg;
-    {
-        std::ifstream in(PELLMOOR_D3D_FIXTURES "/halves.jpg", std::ios::binary);
-        jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    b.resize(keep);
+    return b;
+}
+
+Bytes Patched(Bytes b, size_t at, std::initializer_list<uint8_t> with)
+{
+    for (uint8_t v : with) {
+        b[at++] = v;
     }
-    ASSERT_GT(jpeg.size(), 100u);
-    auto cut = [](Bytes b, size_t keep) {
-        b.resize(keep);
-        return b;
-    };
-    auto patched = [](Bytes b, size_t at, std::initializer_list<uint8_t> with) {
-        for (uint8_t v : with) {
-            b[at++] = v;
-        }
-        return b;
-    };
-    struct Bad {
-        const char* name;
-        Bytes bytes;
-        const char* fault;  // part of the decoder's fault text
-    };
-    const Bad cases[] = {
-        {"empty file", {}, "too short"},
-        {"unknown format", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "not a BMP, PNG, JPEG or DDS"},
-        {"DDS header cut short", cut(good, 100), "DDS header cut short"},
-        {"DDS header size not 124", patched(good, 4, {125}), "not 124"},
-        {"DDS pixel format size not 32", patched(good, 76, {31}), "not 32"},
-        {"DDS level data cut short", cut(good, good.size() - 1), "fewer bytes than its levels need"},
-        {"DDS levels claimed beyond the data", dds([](DdsHeader& h, Bytes&) { h.mipCount = 3; h.mipCountFlag = true; }), "fewer bytes than its levels need"},
-        {"DDS more levels than log2 of the size plus one",
-         dds([](DdsHeader& h, Bytes& d) { h.mipCount = 4; h.mipCountFlag = true; d.resize(4096); }), "more mip levels"},
-        {"DDS wider than 8192", dds([](DdsHeader& h, Bytes&) { h.width = 8193; h.height = 1; }), "larger than 8192"},
-        {"DDS of width 0", dds([](DdsHeader& h, Bytes&) { h.width = 0; }), "is 0"},
-        {"DDS unknown layout", dds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }), "layout unknown"},  // "ATI2"
-        {"DDS unknown masks", dds([](DdsHeader& h, Bytes&) { h.masks[0] = 0xff; h.masks[2] = 0xff0000; h.masks[3] = 0; h.masks[1] = 0xff00; h.bitCount = 16; }), "layout unknown"},
-        {"DDS huge claimed size", dds([](DdsHeader& h, Bytes&) { h.width = 8192; h.height = 8192; }), "fewer bytes than its levels need"},
-        {"BMP rows cut short", cut(bmp, bmp.size() - 3), "fewer bytes than its rows need"},
-        {"BMP taller than 8192", patched(bmp, 22, {0x01, 0x20, 0x00, 0x00}), "larger than 8192"},
-        {"BMP header cut short", cut(bmp, 20), "BMP header cut short"},
-        {"PNG cut short", cut(png, png.size() - 20), "cannot be decoded"},
-        {"PNG wider than 8192", patched(png, 16, {0x00, 0x00, 0x20, 0x01}), "larger than 8192"},
-        {"PNG damaged data", patched(png, 45, {0xde, 0xad, 0xbe, 0xef}), "cannot be decoded"},
-        {"JPEG cut short", cut(jpeg, jpeg.size() - 40), "past the end"},
-        {"JPEG scan data without its end", cut(jpeg, jpeg.size() - 2), "no end-of-image marker"},
-        {"JPEG header only", cut(jpeg, 20), "cut short before its scan"},
-    };
+    return b;
+}
+
+// A 4 by 4 A8R8G8B8 DDS file, changed by `change` before it is written out.
+template <typename Change>
+Bytes SmallDds(Change change)
+{
+    DdsHeader header;
+    header.width = 4;
+    header.height = 4;
+    Bytes data(4 * 4 * 4, 0x55);
+    change(header, data);
+    return Dds(header, data);
+}
+
+void TextureLoading::ExpectEachFailsCleanly(const std::vector<BadPicture>& cases)
+{
     IDirect3DTexture8* const sentinel = reinterpret_cast<IDirect3DTexture8*>(0x1234);
-    for (const Bad& c : cases) {
+    for (const BadPicture& c : cases) {
         IDirect3DTexture8* texture = sentinel;
         HRESULT result = Load(Write("bad.bin", c.bytes), &texture);
         EXPECT_TRUE(FAILED(result)) << c.name;
@@ -394,7 +372,70 @@ TEST_F(TextureLoading, BadFilesFailCleanly)
         EXPECT_NE(std::string(fault).find(c.fault), std::string::npos) << c.name << ": " << fault;
         EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), 0) << c.name;
     }
-    // Paths that are no file.
+}
+
+TEST_F(TextureLoading, BadDdsFilesFailCleanly)
+{
+    Bytes good = SmallDds([](DdsHeader&, Bytes&) {});
+    ExpectEachFailsCleanly({
+        {"DDS header cut short", Cut(good, 100), "DDS header cut short"},
+        {"DDS header size not 124", Patched(good, 4, {125}), "not 124"},
+        {"DDS pixel format size not 32", Patched(good, 76, {31}), "not 32"},
+        {"DDS level data cut short", Cut(good, good.size() - 1), "fewer bytes than its levels need"},
+        {"DDS levels claimed beyond the data", SmallDds([](DdsHeader& h, Bytes&) { h.mipCount = 3; h.mipCountFlag = true; }), "fewer bytes than its levels need"},
+        {"DDS more levels than log2 of the size plus one",
+         SmallDds([](DdsHeader& h, Bytes& d) { h.mipCount = 4; h.mipCountFlag = true; d.resize(4096); }), "more mip levels"},
+        {"DDS wider than 8192", SmallDds([](DdsHeader& h, Bytes&) { h.width = 8193; h.height = 1; }), "larger than 8192"},
+        {"DDS of width 0", SmallDds([](DdsHeader& h, Bytes&) { h.width = 0; }), "is 0"},
+        {"DDS unknown layout", SmallDds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }), "layout unknown"},  // "ATI2"
+        {"DDS unknown masks", SmallDds([](DdsHeader& h, Bytes&) { h.masks[0] = 0xff; h.masks[2] = 0xff0000; h.masks[3] = 0; h.masks[1] = 0xff00; h.bitCount = 16; }), "layout unknown"},
+        {"DDS huge claimed size", SmallDds([](DdsHeader& h, Bytes&) { h.width = 8192; h.height = 8192; }), "fewer bytes than its levels need"},
+    });
+}
+
+TEST_F(TextureLoading, BadBmpFilesFailCleanly)
+{
+    Bytes bmp = Bmp24(3, 3, std::vector<uint32_t>(9, 0xFF123456));
+    ExpectEachFailsCleanly({
+        {"BMP rows cut short", Cut(bmp, bmp.size() - 3), "fewer bytes than its rows need"},
+        {"BMP taller than 8192", Patched(bmp, 22, {0x01, 0x20, 0x00, 0x00}), "larger than 8192"},
+        {"BMP header cut short", Cut(bmp, 20), "BMP header cut short"},
+    });
+}
+
+TEST_F(TextureLoading, BadPngFilesFailCleanly)
+{
+    Bytes png = Png(3, 3, std::vector<uint32_t>(9, 0xFF123456));
+    ExpectEachFailsCleanly({
+        {"PNG cut short", Cut(png, png.size() - 20), "cannot be decoded"},
+        {"PNG wider than 8192", Patched(png, 16, {0x00, 0x00, 0x20, 0x01}), "larger than 8192"},
+        {"PNG damaged data", Patched(png, 45, {0xde, 0xad, 0xbe, 0xef}), "cannot be decoded"},
+    });
+}
+
+TEST_F(TextureLoading, BadJpegFilesFailCleanly)
+{
+    Bytes jpeg;
+    {
+        std::ifstream in(PELLMOOR_D3D_FIXTURES "/halves.jpg", std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(jpeg.size(), 100u);
+    ExpectEachFailsCleanly({
+        {"JPEG cut short", Cut(jpeg, jpeg.size() - 40), "past the end"},
+        {"JPEG scan data without its end", Cut(jpeg, jpeg.size() - 2), "no end-of-image marker"},
+        {"JPEG header only", Cut(jpeg, 20), "cut short before its scan"},
+    });
+}
+
+// Files of no known format, and paths that are no file.
+TEST_F(TextureLoading, UnknownFilesAndPathsFailCleanly)
+{
+    ExpectEachFailsCleanly({
+        {"empty file", {}, "too short"},
+        {"unknown format", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "not a BMP, PNG, JPEG or DDS"},
+    });
+    IDirect3DTexture8* const sentinel = reinterpret_cast<IDirect3DTexture8*>(0x1234);
     for (std::string path : {folder + "/missing.bmp", folder, std::string()}) {
         IDirect3DTexture8* texture = sentinel;
         EXPECT_TRUE(FAILED(Load(path, &texture))) << "path '" << path << "'";
