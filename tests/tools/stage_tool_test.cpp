@@ -301,6 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Files the game refuses to play, made by hand: check says so with the game's own words.
+// A stage folder copied from Windows: the texture name's backslash and letter case are found as
+// the game finds them, when the stage lies in a data/map/ folder.
+TEST(StageTool, CheckFindsTexturesNamedOnWindowsAsTheGameDoes)
+{
+    ScopedStageFolder folder;
+    WriteText("win.stage", "texture 0 Walls\\Floor.BMP\nbox -20 0 -20 40 10 40\nplayer 5 10 0\ngoal 10 10 10\n");
+    ASSERT_EQ(Stage("build win.stage data/map").status, 0);
+    std::filesystem::create_directories("data/map/walls");
+    WriteBmp("data/map/walls/floor.bmp", SolidPicture(4, 4, 0xFF808080));
+    ToolOutcome checked = Stage("check data/map/win.bd1 data/map/win.pd1");
+    EXPECT_EQ(checked.out.find("missing from the stage directory"), std::string::npos) << checked.out;
+    EXPECT_EQ(checked.status, 0) << checked.out;
+
+    std::filesystem::remove("data/map/walls/floor.bmp");
+    checked = Stage("check data/map/win.bd1 data/map/win.pd1");
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_NE(checked.out.find("missing from the stage directory"), std::string::npos) << checked.out;
+}
+
 TEST(StageTool, CheckReportsTheFilesTheGameRefuses)
 {
     ScopedStageFolder folder;

@@ -378,6 +378,29 @@ void CheckPlacements(Report* r)
     }
 }
 
+// Whether the game would find a stage texture. A stage in a data/map/ folder is looked up as the
+// game looks it up, run from the folder that holds data/ (names written on Windows included:
+// backslashes, code page 932, any letter case); elsewhere the name is taken as it stands.
+bool TextureFileFound(const std::string& directory, const char* fileName, const char* name)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path stageDirectory = fs::weakly_canonical(fs::absolute(directory, error), error);
+    if (!error && stageDirectory.filename().empty()) {
+        stageDirectory = stageDirectory.parent_path();
+    }
+    if (!error && stageDirectory.filename() == "map" && stageDirectory.parent_path().filename() == "data") {
+        const fs::path previous = fs::current_path(error);
+        fs::current_path(stageDirectory.parent_path().parent_path(), error);
+        char path[512];
+        bool found = !error && StageTexturePath(kStageDirectory, fileName, path, sizeof path) &&
+                     fs::is_regular_file(path, error);
+        fs::current_path(previous, error);
+        return found;
+    }
+    return fs::is_regular_file(directory + name, error);
+}
+
 void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextureCount], Report* r)
 {
     const std::string directory = DirectoryOf(blockPath);
@@ -394,8 +417,7 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             r->Finding(Format("texture %d \"%s\": the name leaves ./data/; the game never opens it", t, name));
             continue;
         }
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(directory + name, error)) {
+        if (!TextureFileFound(directory, stageTextureNames[t], name)) {
             r->Finding(Format("texture %d \"%s\": missing from the stage directory %s", t, name, directory.c_str()));
         }
     }
