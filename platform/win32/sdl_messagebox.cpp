@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <string>
 
 // How long to wait, after a box closes, for the game window to get the keyboard focus back.
 constexpr Uint64 kFocusReturnMs = 250;
@@ -16,23 +17,21 @@ constexpr Uint64 kFocusReturnMs = 250;
 struct SavedVariable {
     const char* name;
     bool wasSet;
-    char value[256];
+    std::string value;
 };
 
 static void SaveVariable(SavedVariable* saved, const char* name)
 {
     const char* value = std::getenv(name);
     saved->name = name;
-    saved->wasSet = value != nullptr && std::strlen(value) < sizeof saved->value;
-    if (saved->wasSet) {
-        std::strcpy(saved->value, value);
-    }
+    saved->wasSet = value != nullptr;
+    saved->value = value != nullptr ? value : "";
 }
 
 static void RestoreVariable(const SavedVariable* saved)
 {
     if (saved->wasSet) {
-        setenv(saved->name, saved->value, 1);
+        setenv(saved->name, saved->value.c_str(), 1);
     } else {
         unsetenv(saved->name);
     }
