@@ -2,49 +2,19 @@
 // box lines, and its exit status for bad scripts and options.
 #include "graphics/picture_files.h"
 #include "support/stage_files.h"
+#include "tools/tool_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the tool in the working folder with the arguments (already quoted for the shell).
-Outcome RunShot(const std::string& arguments, const std::string& environment = "")
+ToolOutcome RunShot(const std::string& arguments, const std::string& environment = "")
 {
-    std::string command = environment + " '" PELLMOOR_SHOT_PATH "' " + arguments +
-                          " > shot.out 2> shot.err; echo $? > shot.status";
-    int ignored = std::system(command.c_str());
-    (void)ignored;
-    Outcome outcome;
-    outcome.status = std::atoi(ReadText("shot.status").c_str());
-    outcome.out = ReadText("shot.out");
-    outcome.err = ReadText("shot.err");
-    return outcome;
+    return RunTool(PELLMOOR_SHOT_PATH, arguments, environment);
 }
 
 // The shared pictures and a small stage with two wandering enemies.
@@ -76,9 +46,9 @@ TEST(Shot, TheSameRunGivesTheSameTraceAndTheSeedChangesIt)
     ScopedStageFolder folder;
     WriteGameData();
     WriteText("walk.keys", kWalkScript);
-    Outcome first = RunShot("--keys walk.keys --seed 7 --run 40 --trace first.trace");
+    ToolOutcome first = RunShot("--keys walk.keys --seed 7 --run 40 --trace first.trace");
     ASSERT_EQ(first.status, 0) << first.err;
-    Outcome second = RunShot("--keys walk.keys --seed 7 --run 40 --trace second.trace");
+    ToolOutcome second = RunShot("--keys walk.keys --seed 7 --run 40 --trace second.trace");
     ASSERT_EQ(second.status, 0) << second.err;
     std::string trace = ReadText("first.trace");
     EXPECT_EQ(trace, ReadText("second.trace"));
@@ -89,7 +59,7 @@ TEST(Shot, TheSameRunGivesTheSameTraceAndTheSeedChangesIt)
     EXPECT_EQ(trace.find("\nframe 41 "), std::string::npos);
     EXPECT_EQ(trace.find('\r'), std::string::npos);
 
-    Outcome other = RunShot("--keys walk.keys --seed 8 --run 40 --trace other.trace");
+    ToolOutcome other = RunShot("--keys walk.keys --seed 8 --run 40 --trace other.trace");
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_NE(ReadText("other.trace"), trace);
 }
@@ -116,7 +86,7 @@ TEST(Shot, SavesTheChosenFramesAsPng)
     ScopedStageFolder folder;
     WriteGameData();
     WriteText("walk.keys", kWalkScript);
-    Outcome outcome = RunShot("--keys walk.keys --run 12 --frames 1,3-4 --out shots/new");
+    ToolOutcome outcome = RunShot("--keys walk.keys --run 12 --frames 1,3-4 --out shots/new");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     for (const char* name : {"frame-1.png", "frame-3.png", "frame-4.png"}) {
         SCOPED_TRACE(name);
@@ -141,7 +111,7 @@ TEST(Shot, MessageBoxesArePrintedInUtf8)
     stage.placements.push_back(GoalAt({8, 0, -8}));
     WriteStage(1, stage);
     WriteText("fall.keys", "2 RETURN\n");
-    Outcome outcome = RunShot("--keys fall.keys --run 60");
+    ToolOutcome outcome = RunShot("--keys fall.keys --run 60");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("caption \"GAME OVER\" text \"あーノ(。Ｏ。)ヽれー\"\n"), std::string::npos)
         << outcome.out;
@@ -175,7 +145,7 @@ TEST(Shot, BadScriptLinesAreNamedWithTheirLineNumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         WriteText("bad.keys", c.script);
-        Outcome outcome = RunShot("--keys bad.keys");
+        ToolOutcome outcome = RunShot("--keys bad.keys");
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.rfind("bad.keys:" + std::to_string(c.line) + ": ", 0), 0u) << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
@@ -192,12 +162,12 @@ TEST(Shot, BadOptionsAndAFailedStartUp)
     };
     for (const char* options : badOptions) {
         SCOPED_TRACE(options);
-        Outcome outcome = RunShot(options);
+        ToolOutcome outcome = RunShot(options);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_FALSE(outcome.err.empty());
     }
     // With no OpenGL to be had, the game's start-up fails.
-    Outcome failed = RunShot("--run 3", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
+    ToolOutcome failed = RunShot("--run 3", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
     EXPECT_EQ(failed.status, 1) << failed.err;
 }
 
