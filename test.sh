@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test headless; non-zero on any failure.
 # Stages: the ordinary build and its tests (which also leave the stage files they write as fuzz
 # seeds); the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-sanitize/); the fuzz targets, built with clang (build-fuzz/), a minute each.
+# (build-sanitize/); the fuzz targets, built with clang (build-fuzz/), each a fixed number of runs
+# from a fixed seed (scripts/fuzz.sh SECONDS explores further from random seeds).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -22,4 +23,4 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 echo "== fuzz targets"
 CC=clang-14 CXX=clang++-14 scripts/configure.sh build-fuzz RelWithDebInfo -DPELLMOOR_FUZZ=ON
 cmake --build build-fuzz --target pellmoor-fuzz
-scripts/fuzz.sh 60
+scripts/fuzz.sh check

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets of build-fuzz/ for SECONDS each, as many at a time as there are cores.
-# Usage: scripts/fuzz.sh SECONDS [TARGET...]   (all targets when none is named)
+# Runs the fuzz targets of build-fuzz/, as many at a time as there are cores.
+# Usage: scripts/fuzz.sh SECONDS [TARGET...]   each for SECONDS, from a new random seed each time
+#        scripts/fuzz.sh check [TARGET...]     each for a fixed number of runs from a fixed seed,
+#                                              so that the same tree always tries the same inputs
+#                                              (what ./test.sh runs)
+# All targets when none is named.
 # Seeds: the shipped data of build/data/ and the files the tests write (gathered by running
 # the tests of build/ once with PELLMOOR_SEED_DIR), and the committed regression inputs of
 # fuzz/regressions/TARGET/. Each target's corpus grows in build-fuzz/corpus/TARGET/ from run to
@@ -18,6 +22,8 @@ targets=("$@")
 # The largest input worth trying: a block file of 100 records, a placement file of 50, a picture
 # of some 64 KiB (a longer seed is tried by its start).
 declare -A maxLength=([block]=32768 [placement]=1024 [bmp]=65536 [png]=65536 [jpeg]=65536 [dds]=65536)
+# The checking runs: some 20 s of a target on one core of a loaded machine.
+declare -A checkRuns=([block]=6000 [placement]=30000 [bmp]=1000 [png]=15000 [jpeg]=60000 [dds]=500000)
 
 seeds=$root/build-fuzz/seeds
 if [ ! -d "$seeds/block" ]; then
@@ -38,11 +44,19 @@ run() {
   mkdir -p "$corpus" "$artifacts" "$root/build-fuzz/logs"
   local dirs=("$corpus" "$seeds/$t")
   [ -d "$root/fuzz/regressions/$t" ] && dirs+=("$root/fuzz/regressions/$t")
-  if "$root/build-fuzz/fuzz/pellmoor-fuzz-$t" -max_total_time="$seconds" -timeout=10 -max_len="${maxLength[$t]}" \
+  local budget=(-max_total_time="$seconds")
+  if [ "$seconds" = check ]; then
+    # A fresh corpus each time: the same seeds and the same mutations on every machine.
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    budget=(-seed=1 -runs="${checkRuns[$t]}" -max_total_time=600)
+  fi
+  local start=$SECONDS
+  if "$root/build-fuzz/fuzz/pellmoor-fuzz-$t" "${budget[@]}" -timeout=10 -max_len="${maxLength[$t]}" \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "${dirs[@]}" >"$root/build-fuzz/logs/$t.log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$root/build-fuzz/logs/$t.log")
-    echo "fuzz $t: ${runs:-?} executions in ${seconds} s, corpus of $(ls "$corpus" | wc -l) inputs"
+    echo "fuzz $t: ${runs:-?} executions in $((SECONDS - start)) s, corpus of $(ls "$corpus" | wc -l) inputs"
   else
     echo "fuzz $t: FAILED; inputs in $artifacts/, log build-fuzz/logs/$t.log:"
     tail -n 40 "$root/build-fuzz/logs/$t.log"
