@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kFrames = 24;        // frames of play after a load
-constexpr int kQueryBlocks = 12;   // blocks whose points are put to the queries
+constexpr int kFrames = 24;       // frames of play after a load
+constexpr int kQueryBlocks = 12;  // blocks whose points are put to the queries
 
 // ---- Little-endian file bytes ----
 
@@ -78,7 +78,7 @@ std::vector<uint8_t> FixedBlockFile(void)
     AppendBox(bytes, -80, -10, -80, 80, 0, 80, 0);
     AppendBox(bytes, 20, 0, -30, 25, 15, 30, 1);
     const float ramp[8][3] = {{-40, 0, 10}, {-20, 0, 10}, {-20, 10, 30}, {-40, 10, 30},
-                              {-40, 0, 10}, {-20, 0, 10}, {-20, 0, 30}, {-40, 0, 30}};
+                              {-40, 0, 10}, {-20, 0, 10}, {-20, 0, 30},  {-40, 0, 30}};
     AppendBlock(bytes, ramp, 2);
     return bytes;
 }
@@ -220,8 +220,7 @@ void CheckWorldMesh(void)
 
 void CheckCamera(void)
 {
-    Require(IsFinite(cameraEye) && std::isfinite(cameraYaw) && std::isfinite(cameraPitch) &&
-                std::isfinite(cameraTilt),
+    Require(IsFinite(cameraEye) && std::isfinite(cameraYaw) && std::isfinite(cameraPitch) && std::isfinite(cameraTilt),
             "a finite camera", 0);
 }
 

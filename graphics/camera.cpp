@@ -67,8 +67,8 @@ void UpdateFollowCamera(void)
                         double(kCameraBlend) * (double(p.x) - double(kCameraFollowDistance) * std::sin(heading)));
     cameraEye.z = float(double(kCameraKeep) * cameraEye.z +
                         double(kCameraBlend) * (double(p.z) - double(kCameraFollowDistance) * std::cos(heading)));
-    cameraEye.y = float(double(kCameraKeep) * cameraEye.y +
-                        double(kCameraBlend) * (double(p.y) + double(kCameraFollowHeight)));
+    cameraEye.y =
+        float(double(kCameraKeep) * cameraEye.y + double(kCameraBlend) * (double(p.y) + double(kCameraFollowHeight)));
 
     // The yaw is blended as a plain number: neither it nor the heading is ever wrapped.
     cameraYaw = float(double(kCameraKeep) * cameraYaw + double(kCameraBlend) * heading);

@@ -18,14 +18,18 @@ IDirect3DTexture8* textures[kTextureCount];
 ID3DXFont* fonts[kFontCount];
 
 const char* const kTextureFiles[kTextureCount] = {
-    "./data/null.bmp", "./data/null.bmp", "./data/null.bmp",    "./data/null.bmp",     "./data/null.bmp",
-    "./data/null.bmp", "./data/null.bmp", "./data/null.bmp",    "./data/null.bmp",     "./data/null.bmp",
-    "./data/quillan.dds", "./data/quillan2.dds", "./data/fai.dds", "./data/title.bmp",
+    "./data/null.bmp",    "./data/null.bmp",     "./data/null.bmp", "./data/null.bmp",  "./data/null.bmp",
+    "./data/null.bmp",    "./data/null.bmp",     "./data/null.bmp", "./data/null.bmp",  "./data/null.bmp",
+    "./data/quillan.dds", "./data/quillan2.dds", "./data/fai.dds",  "./data/title.bmp",
 };
 
 // "Direct3Dの作成に失敗しました", "Direct3Dの初期化に失敗しました" (code page 932).
-static const char kCreateFailedText[] = "Direct3D" "\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-static const char kInitFailedText[] = "Direct3D" "\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+static const char kCreateFailedText[] =
+    "Direct3D"
+    "\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+static const char kInitFailedText[] =
+    "Direct3D"
+    "\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 // "ＭＳ ゴシック" (code page 932), the face the fonts ask for.
 static const char kFontFaceName[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 static_assert(sizeof kFontFaceName == 14, "13 bytes and the terminating zero");
@@ -71,8 +75,8 @@ int InitDirect3D(void)
                                         D3DCREATE_SOFTWARE_VERTEXPROCESSING};
     int created = 0;
     for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-        if (!FAILED(direct3D->CreateDevice(0, kTypes[attempt], mainWindow, kBehaviour[attempt], &presentParams,
-                                           &device))) {
+        if (!FAILED(
+                direct3D->CreateDevice(0, kTypes[attempt], mainWindow, kBehaviour[attempt], &presentParams, &device))) {
             created = 1;
         }
     }
@@ -88,8 +92,8 @@ int InitDirect3D(void)
         if (!ResolveDataPath(kDataDirectory, name, int(std::strlen(name)), path, sizeof path)) {
             continue;
         }
-        D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                     D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL, &textures[slot]);
+        D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                     D3DX_FILTER_LINEAR, 0, NULL, NULL, &textures[slot]);
     }
     return 1;
 }

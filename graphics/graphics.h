@@ -20,7 +20,7 @@ constexpr int kFontCount = 2;
 constexpr int kFontSmall = 0;  // height 20: the version line and the Enter prompt
 constexpr int kFontLarge = 1;  // height 40: the stage-clear banner
 
-constexpr DWORD kFvfWorld = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;     // 0x142, 24-byte vertices
+constexpr DWORD kFvfWorld = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;      // 0x142, 24-byte vertices
 constexpr DWORD kFvfScreen = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x144, 28-byte vertices
 
 // Every Direct3D object lives from start-up to shut-down, one reference per slot.
@@ -43,7 +43,7 @@ void DrawTextCentered(const char* text, int left, int right, int top, D3DCOLOR c
 constexpr D3DCOLOR kClearColour = 0xFF004040;
 constexpr D3DCOLOR kFogColour = 0x00004040;
 constexpr float kFieldOfView = 1.0471973f;  // 60 degrees, vertical
-constexpr float kAspect = 1.3333334f;        // 640 / 480
+constexpr float kAspect = 1.3333334f;       // 640 / 480
 constexpr float kNearPlane = 0.1f;
 constexpr float kFarPlane = 20.0f;  // where the fog is full
 constexpr float kFogStart = 5.0f;

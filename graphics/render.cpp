@@ -9,7 +9,9 @@
 static_assert(std::bit_cast<uint32_t>(kFieldOfView) == 0x3F860A90u, "the field of view's bits");
 
 // "Resetに失敗しました" (code page 932).
-static const char kResetFailedText[] = "Reset" "\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+static const char kResetFailedText[] =
+    "Reset"
+    "\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
 // Render states take floats as their bits.
 static DWORD FloatBits(float value)

@@ -47,8 +47,9 @@ void RunFrame(void)
             stageNumber += 1;
             if (stageNumber == 5) {
                 // "ALL CLEAR" / "全クリヽ(´おめ｀)ノ全クリ"
-                ShowMessage("ALL CLEAR", "\x91\x53\x83\x4e\x83\x8a\x81\x52(\x81\x4c\x82\xa8\x82\xdf\x81\x4d)"
-                                         "\x83\x6d\x91\x53\x83\x4e\x83\x8a");
+                ShowMessage("ALL CLEAR",
+                            "\x91\x53\x83\x4e\x83\x8a\x81\x52(\x81\x4c\x82\xa8\x82\xdf\x81\x4d)"
+                            "\x83\x6d\x91\x53\x83\x4e\x83\x8a");
                 gameState = StateTitle;
             } else {
                 LoadStage();

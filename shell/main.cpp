@@ -6,9 +6,9 @@
 
 #include <ctime>
 
-int32_t isRunning;      // 1 while the main loop runs; cleared by WM_DESTROY and by Escape
-HWND mainWindow;        // the game window, set by CreateMainWindow, kept to the end
-uint32_t randomState;   // NextRandom's state, seeded once by InitGame
+int32_t isRunning;     // 1 while the main loop runs; cleared by WM_DESTROY and by Escape
+HWND mainWindow;       // the game window, set by CreateMainWindow, kept to the end
+uint32_t randomState;  // NextRandom's state, seeded once by InitGame
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nShowCmd)
 {

@@ -14,7 +14,7 @@ enum GameState : int32_t {
 
 // Main loop (main.cpp). isRunning: 1 while the loop runs; cleared by WM_DESTROY and by Escape.
 extern int32_t isRunning;
-extern HWND mainWindow;    // the game window, from CreateMainWindow to the end of the process
+extern HWND mainWindow;       // the game window, from CreateMainWindow to the end of the process
 extern uint32_t randomState;  // NextRandom's state, seeded once by InitGame
 
 int CreateMainWindow(HINSTANCE instance, int showCommand);
@@ -26,9 +26,9 @@ int NextRandom(void);  // 0..32767
 
 // Frame driver (frame.cpp).
 extern GameState gameState;
-extern int32_t stageNumber;    // the stage being played, 1..4; 5 once the game is won
-extern int32_t frameCounter;   // frames run since start, never reset
-extern DWORD lastFrameTime;    // timeGetTime when the previous frame's pacing wait ended
+extern int32_t stageNumber;           // the stage being played, 1..4; 5 once the game is won
+extern int32_t frameCounter;          // frames run since start, never reset
+extern DWORD lastFrameTime;           // timeGetTime when the previous frame's pacing wait ended
 constexpr DWORD kFrameInterval = 30;  // milliseconds from one frame's end to the next
 
 void RunFrame(void);

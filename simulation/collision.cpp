@@ -12,16 +12,19 @@ namespace {
 constexpr float kFaceAngleLimit = 1.570796f;  // just below pi/2: a point on a face plane is outside
 constexpr float kSegmentNudge = 0.01f;        // how far past a crossing FindSegmentHit looks
 
-bool IsZeroVector(const D3DXVECTOR3& v) {
+bool IsZeroVector(const D3DXVECTOR3& v)
+{
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // Bit 0 for x > 0, bit 1 for z > 0: a coordinate of exactly 0 counts with the negative side.
-int8_t QuadrantOf(float x, float z) {
+int8_t QuadrantOf(float x, float z)
+{
     return int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
 }
 
-bool QuadrantMatches(int block, int8_t code) {
+bool QuadrantMatches(int block, int8_t code)
+{
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
 }
 
@@ -30,7 +33,8 @@ bool QuadrantMatches(int block, int8_t code) {
 // face's centre makes more than a right angle with the face's outward normal. A point at a
 // face's centre, and a face left without a normal (collapsed to a line or a point), never
 // report outside.
-int FirstOutsideFace(int block, float x, float y, float z) {
+int FirstOutsideFace(int block, float x, float y, float z)
+{
     for (int face = 0; face < 6; face++) {
         const D3DXVECTOR3& normal = faceNormals[block][face];
         if (IsZeroVector(normal)) {
@@ -52,7 +56,8 @@ int FirstOutsideFace(int block, float x, float y, float z) {
 
 }  // namespace
 
-int IsPointInBlock(float x, float y, float z) {
+int IsPointInBlock(float x, float y, float z)
+{
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
         if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
@@ -65,7 +70,8 @@ int IsPointInBlock(float x, float y, float z) {
     return 0;
 }
 
-int FindBlockAt(float x, float y, float z, int probeId, int8_t* face) {
+int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
+{
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
         if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
@@ -86,7 +92,8 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face) {
 // start that shortens and turns away from the face the probe entered by: full length along the
 // motion when it grazes the face, none when it runs straight in.
 int ResolveWallContact(float px, float py, float pz, float* x, float* y, float* z, float ox, float oy, float oz,
-                       int probeId) {
+                       int probeId)
+{
     int8_t face = 0;
     int block = FindBlockAt(px, py, pz, probeId, &face);
     if (block < 0) {
@@ -98,8 +105,8 @@ int ResolveWallContact(float px, float py, float pz, float* x, float* y, float* 
     if (IsZeroVector(motion)) {
         return 1;
     }
-    float len = float(std::sqrt(double(motion.x) * motion.x + double(motion.y) * motion.y +
-                                double(motion.z) * motion.z));
+    float len =
+        float(std::sqrt(double(motion.x) * motion.x + double(motion.y) * motion.y + double(motion.z) * motion.z));
     D3DXVECTOR3 u = motion;
     Normalize(&u);
     const D3DXVECTOR3& n = faceNormals[block][face];
@@ -140,13 +147,13 @@ int ResolveWallContact(float px, float py, float pz, float* x, float* y, float* 
 
 // The first crossing in block and face order (not the nearest): a point where the segment
 // meets a face plane and just beyond which lies the inside of that block.
-int FindSegmentHit(const D3DXVECTOR3& a, const D3DXVECTOR3& b, D3DXVECTOR3* out) {
+int FindSegmentHit(const D3DXVECTOR3& a, const D3DXVECTOR3& b, D3DXVECTOR3* out)
+{
     D3DXVECTOR3 along(b.x - a.x, b.y - a.y, b.z - a.z);
     if (IsZeroVector(along)) {
         return 0;  // a point meets no plane
     }
-    float length = float(std::sqrt(double(along.x) * along.x + double(along.y) * along.y +
-                                   double(along.z) * along.z));
+    float length = float(std::sqrt(double(along.x) * along.x + double(along.y) * along.y + double(along.z) * along.z));
     D3DXVECTOR3 step = along;
     Normalize(&step);
     step.x = step.x * kSegmentNudge;

@@ -15,7 +15,8 @@ constexpr int kChaseStepOdds = 30;    // ... adds CmdForward while chasing
 
 // Bits are only added, and dropped all together by the reset draw, so a step or a turn lasts
 // until the next reset. The order of the draws fixes the behaviour for a given seed.
-void UpdateEnemies(void) {
+void UpdateEnemies(void)
+{
     const D3DXVECTOR3 player = actors[playerIndex].pos;
     for (int slot = 0; slot < kMaxActors; slot++) {
         Actor& enemy = actors[slot];

@@ -23,7 +23,8 @@ constexpr float kHeadProbeHeight = 0.5f;
 
 // One actor's frame: push and turn, fall or stand, move, then let the probes keep it out of
 // the blocks. Probe ids 2i (body and feet, sharing their entry-face memory) and 2i + 1 (head).
-void MoveActor(int slot) {
+void MoveActor(int slot)
+{
     Actor& actor = actors[slot];
     const D3DXVECTOR3 old = actor.pos;
 
@@ -77,22 +78,21 @@ void MoveActor(int slot) {
 
     D3DXVECTOR3& pos = actor.pos;
     // Body, then the fallback when the body is still inside after the correction.
-    ResolveWallContact(pos.x + ahead.x, pos.y + kBodyProbeHeight, pos.z + ahead.z, &pos.x, &pos.y, &pos.z, old.x,
-                       old.y, old.z, 2 * slot);
+    ResolveWallContact(pos.x + ahead.x, pos.y + kBodyProbeHeight, pos.z + ahead.z, &pos.x, &pos.y, &pos.z, old.x, old.y,
+                       old.z, 2 * slot);
     if (IsPointInBlock(pos.x, pos.y + kBodyProbeHeight, pos.z) != 0) {
         pos.x = old.x;
         pos.z = old.z;
     }
     // Feet, with the body's probe id.
-    ResolveWallContact(pos.x + ahead.x, pos.y, pos.z + ahead.z, &pos.x, &pos.y, &pos.z, old.x, old.y, old.z,
-                       2 * slot);
+    ResolveWallContact(pos.x + ahead.x, pos.y, pos.z + ahead.z, &pos.x, &pos.y, &pos.z, old.x, old.y, old.z, 2 * slot);
     // A low ledge ahead lifts the actor a little each frame.
     if (IsPointInBlock(pos.x + ahead.x, pos.y + kStepProbeHeight, pos.z + ahead.z) != 0) {
         pos.y += kStepLift;
     }
     // A rising actor stops when its head enters a block.
-    int hit = ResolveWallContact(pos.x, pos.y + kHeadProbeHeight, pos.z, &pos.x, &pos.y, &pos.z, old.x, old.y,
-                                 old.z, 2 * slot + 1);
+    int hit = ResolveWallContact(pos.x, pos.y + kHeadProbeHeight, pos.z, &pos.x, &pos.y, &pos.z, old.x, old.y, old.z,
+                                 2 * slot + 1);
     if (hit == 1 && actor.vel.y > 0.0f) {
         actor.vel.y = 0.0f;
     }
@@ -100,7 +100,8 @@ void MoveActor(int slot) {
 
 }  // namespace
 
-void SetPlayerCommands(void) {
+void SetPlayerCommands(void)
+{
     Actor& player = actors[playerIndex];
     player.cmd = 0;
     if (IsKeyDown(VK_UP)) {
@@ -120,7 +121,8 @@ void SetPlayerCommands(void) {
     }
 }
 
-void MoveActors(void) {
+void MoveActors(void)
+{
     for (int slot = 0; slot < kMaxActors; slot++) {
         if (actors[slot].kind != KindEmpty) {
             MoveActor(slot);

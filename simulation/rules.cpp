@@ -10,7 +10,7 @@ namespace {
 constexpr float kCatchRadius = 0.2f;  // horizontal distance, world units
 constexpr float kCatchHeight = 0.5f;  // height difference within which a near enemy catches
 constexpr float kFallHeight = 0.0f;
-constexpr float kGoalRadius = 0.3f;   // three-dimensional distance to the goal point
+constexpr float kGoalRadius = 0.3f;  // three-dimensional distance to the goal point
 
 // Code page 932: "ぎゃひぃ(;´;Д;`)" and "あーノ(。Ｏ。)ヽれー".
 constexpr char kCaughtText[] = "\x82\xAC\x82\xE1\x82\xD0\x82\xA1(;\x81\x4C;\x84\x44;`)";
@@ -20,7 +20,8 @@ constexpr char kFallenText[] = "\x82\xA0\x81\x5B\x83\x6D(\x81\x42\x82\x6E\x81\x4
 
 // The three tests run every time, in this order, each whatever the others found: every
 // catching enemy shows its own box, and the goal reached in a losing frame still clears.
-void CheckWinAndLoss(void) {
+void CheckWinAndLoss(void)
+{
     const D3DXVECTOR3 player = actors[playerIndex].pos;
 
     for (int slot = 0; slot < kMaxActors; slot++) {

@@ -77,8 +77,7 @@ bool IsCoordinate(float value)
 // elsewhere (the stage tool's, given on its command line) is opened as directory + name as
 // they stand. Null with the fault written when it cannot be opened. `path` names the file in
 // faults: the one found, or directory + name.
-FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault,
-                    int faultSize)
+FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault, int faultSize)
 {
     FILE* file = nullptr;
     if (std::strncmp(directory, kDataDirectory, std::strlen(kDataDirectory)) != 0) {
@@ -168,8 +167,8 @@ int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, 
                     return 0;
                 }
                 if (!IsCoordinate(c)) {
-                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner coordinate beyond %.0f", path,
-                                  i, double(kCoordinateLimit));
+                    std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner coordinate beyond %.0f", path, i,
+                                  double(kCoordinateLimit));
                     return 0;
                 }
             }
@@ -178,8 +177,7 @@ int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, 
     return 1;
 }
 
-int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault,
-                      int faultSize)
+int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault, int faultSize)
 {
     char path[256];
     FILE* file = OpenStageFile(directory, name, path, sizeof path, fault, faultSize);
@@ -224,14 +222,14 @@ int ReadPlacementFile(const char* directory, const char* name, PlacementFileData
                 return 0;
             }
             if (!IsCoordinate(c)) {
-                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position coordinate beyond %.0f",
-                              path, i, double(kCoordinateLimit));
+                std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position coordinate beyond %.0f", path,
+                              i, double(kCoordinateLimit));
                 return 0;
             }
         }
         if (!std::isfinite(placement.heading)) {
-            std::snprintf(fault, size_t(faultSize), "%s: placement %d has a heading that is not a finite number",
-                          path, i);
+            std::snprintf(fault, size_t(faultSize), "%s: placement %d has a heading that is not a finite number", path,
+                          i);
             return 0;
         }
     }

@@ -90,12 +90,12 @@ void ComputeFaceCenters(void)
         const Block& b = blocks[i];
         for (int j = 0; j < 6; j++) {
             const int8_t* t = kFaceCorners[j];
-            faceCenters[i][j].x =
-                float((double(b.cornerX[t[0]]) + b.cornerX[t[1]] + b.cornerX[t[2]] + b.cornerX[t[3]]) / 4.0 * kWorldScale);
-            faceCenters[i][j].y =
-                float((double(b.cornerY[t[0]]) + b.cornerY[t[1]] + b.cornerY[t[2]] + b.cornerY[t[3]]) / 4.0 * kWorldScale);
-            faceCenters[i][j].z =
-                float((double(b.cornerZ[t[0]]) + b.cornerZ[t[1]] + b.cornerZ[t[2]] + b.cornerZ[t[3]]) / 4.0 * kWorldScale);
+            faceCenters[i][j].x = float(
+                (double(b.cornerX[t[0]]) + b.cornerX[t[1]] + b.cornerX[t[2]] + b.cornerX[t[3]]) / 4.0 * kWorldScale);
+            faceCenters[i][j].y = float(
+                (double(b.cornerY[t[0]]) + b.cornerY[t[1]] + b.cornerY[t[2]] + b.cornerY[t[3]]) / 4.0 * kWorldScale);
+            faceCenters[i][j].z = float(
+                (double(b.cornerZ[t[0]]) + b.cornerZ[t[1]] + b.cornerZ[t[2]] + b.cornerZ[t[3]]) / 4.0 * kWorldScale);
         }
     }
 }

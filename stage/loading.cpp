@@ -29,8 +29,9 @@ int CheckPlayerStart(const PlacementFileData& data, const char* name, char* faul
         if (type == PlacePlayer) {
             playerRecords++;
             if (actorRecords >= kMaxActors) {
-                std::snprintf(fault, size_t(faultSize), "%s%s: the player start (placement %d) finds no free actor slot",
-                              kStageDirectory, name, i);
+                std::snprintf(fault, size_t(faultSize),
+                              "%s%s: the player start (placement %d) finds no free actor slot", kStageDirectory, name,
+                              i);
                 return 0;
             }
         }

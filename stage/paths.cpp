@@ -64,8 +64,8 @@ bool SegmentToUtf8(const WCHAR* units, int count, std::u8string* segment)
         return true;
     }
     char bytes[3 * kMaxDataNameLength + 4];  // up to three UTF-8 bytes per code unit
-    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, count, bytes, int(sizeof bytes),
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, units, count, bytes, int(sizeof bytes), nullptr, nullptr);
     if (length <= 0) {
         return false;
     }
@@ -78,8 +78,7 @@ bool SegmentToUtf8(const WCHAR* units, int count, std::u8string* segment)
 // The entry of `folder` that `segment` names: the exact name when it exists as the right kind
 // (a folder when `wantFolder`, else anything but a folder), otherwise the first in byte order
 // of the entries equal to it but for the case of ASCII letters. False when there is none.
-bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment, bool wantFolder,
-               std::u8string* found)
+bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment, bool wantFolder, std::u8string* found)
 {
     std::error_code error;
     const auto isWanted = [&](const std::filesystem::path& entry) {

@@ -48,8 +48,8 @@ extern D3DXVECTOR3 goalPosition;  // world units; kept when a new stage has no g
 // corner triple that has one; a face collapsed to a line or a point has zero vectors in both.
 extern D3DXVECTOR3 faceNormals[kMaxBlocks][6];  // outward, unit length, or zero
 extern D3DXVECTOR3 faceCenters[kMaxBlocks][6];
-extern D3DXPLANE facePlanes[kMaxBlocks][6];     // normal pointing into the block
-extern int8_t blockQuadrant[kMaxBlocks];        // 0..3, or kQuadrantMixed
+extern D3DXPLANE facePlanes[kMaxBlocks][6];  // normal pointing into the block
+extern int8_t blockQuadrant[kMaxBlocks];     // 0..3, or kQuadrantMixed
 
 void ComputeFaceNormals(void);
 void ComputeFaceCenters(void);
@@ -75,8 +75,7 @@ constexpr int kFileFaultSize = 256;  // room for one line naming a file and its 
 // for its header, has a negative count, or a record in use holds a corner, position or heading
 // that is not a finite number or a coordinate beyond 1e6 file units).
 int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize);
-int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault,
-                      int faultSize);
+int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault, int faultSize);
 // Take a checked file into the stage tables: every block inactive first, then the names and the
 // records read; the placements with their positions scaled to world units, placementCount.
 void TakeBlockFile(const BlockFileData& data);

@@ -19,8 +19,7 @@ void LoadStageTextures(const char* directory)
         // the new one has loaded.
         IDirect3DTexture8* loaded = nullptr;
         HRESULT result = D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL,
-                                                      &loaded);
+                                                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL, &loaded);
         if (FAILED(result) || loaded == nullptr) {
             continue;
         }

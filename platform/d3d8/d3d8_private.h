@@ -81,19 +81,19 @@ struct D3D8VertexLayout {
     int positionSize;     // floats: 3 or 4
     int diffuseOffset;
     int texCoordOffset;
-    UINT size;            // bytes of one vertex
+    UINT size;  // bytes of one vertex
 };
 
 // A program built for one combination of the states that change the shaders.
 struct D3D8Program {
     uint64_t key;
     GLuint program;
-    GLint uTransform;    // mat4: world * view * projection, or the pixel-to-clip mapping
-    GLint uEyeDepth;     // vec4: the column of world * view that gives eye depth
-    GLint uFog;          // vec4: fog end, 1 / (end - start), density, unused
-    GLint uFogColor;     // vec3
-    GLint uTextureFactor;  // vec4
-    GLint uAlphaRef;       // float, 0..1
+    GLint uTransform;          // mat4: world * view * projection, or the pixel-to-clip mapping
+    GLint uEyeDepth;           // vec4: the column of world * view that gives eye depth
+    GLint uFog;                // vec4: fog end, 1 / (end - start), density, unused
+    GLint uFogColor;           // vec3
+    GLint uTextureFactor;      // vec4
+    GLint uAlphaRef;           // float, 0..1
     uint32_t transformSerial;  // the device's serial of what was last uploaded here
     uint32_t constantSerial;
 };
@@ -117,7 +117,7 @@ struct D3D8GlShadow {
     GLenum polygonMode;
     DWORD colorWrite;
     bool scissor;
-    const void* attribBase;   // vertex source last set: a buffer (by name) or client memory
+    const void* attribBase;  // vertex source last set: a buffer (by name) or client memory
     GLuint attribBuffer;
     UINT attribStride;
     DWORD attribFvf;
@@ -129,12 +129,12 @@ constexpr int kD3DProgramCapacity = 64;
 
 // Dirty bits: which groups of Direct3D state have changed since the last draw.
 enum D3D8Dirty : uint32_t {
-    DirtyProgram = 1u << 0,     // a state that selects the shaders
-    DirtyTransform = 1u << 1,   // world, view or projection
-    DirtyConstants = 1u << 2,   // fog values, texture factor, alpha reference
-    DirtyFixed = 1u << 3,       // blending, depth, culling, fill, colour writes
-    DirtySampler = 1u << 4,     // stage 0 filters and addressing
-    DirtyTexture = 1u << 5,     // stage 0 texture
+    DirtyProgram = 1u << 0,    // a state that selects the shaders
+    DirtyTransform = 1u << 1,  // world, view or projection
+    DirtyConstants = 1u << 2,  // fog values, texture factor, alpha reference
+    DirtyFixed = 1u << 3,      // blending, depth, culling, fill, colour writes
+    DirtySampler = 1u << 4,    // stage 0 filters and addressing
+    DirtyTexture = 1u << 5,    // stage 0 texture
     DirtyAll = 0xffffffffu
 };
 
@@ -172,7 +172,7 @@ struct D3D8Device final : public IDirect3DDevice8 {
     D3DMATRIX view;
     D3DMATRIX projection;
     D3D8Texture* textures[kD3DStageCount];  // one reference each
-    D3D8VertexBuffer* stream;              // one reference
+    D3D8VertexBuffer* stream;               // one reference
     UINT streamStride;
     DWORD fvf;
     D3D8VertexLayout layout;

@@ -11,8 +11,8 @@
 
 namespace {
 
-const D3DMATRIX kIdentity = {{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                               0.0f, 0.0f, 0.0f, 1.0f}}};
+const D3DMATRIX kIdentity = {
+    {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}}};
 
 float FloatFromBits(DWORD bits)
 {
@@ -186,16 +186,14 @@ bool BuildBackBuffer(D3D8Device* device)
         glCreateRenderbuffers(1, &device->colorBuffer);
         glNamedRenderbufferStorage(device->colorBuffer, ColorBufferFormat(device->backFormat), device->backWidth,
                                    device->backHeight);
-        glNamedFramebufferRenderbuffer(device->framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                       device->colorBuffer);
+        glNamedFramebufferRenderbuffer(device->framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, device->colorBuffer);
         if (device->hasDepth) {
             GLenum depth = DepthBufferFormat(device->depthFormat);
             glCreateRenderbuffers(1, &device->depthBuffer);
             glNamedRenderbufferStorage(device->depthBuffer, depth, device->backWidth, device->backHeight);
-            glNamedFramebufferRenderbuffer(device->framebuffer,
-                                           depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
-                                                                        : GL_DEPTH_ATTACHMENT,
-                                           GL_RENDERBUFFER, device->depthBuffer);
+            glNamedFramebufferRenderbuffer(
+                device->framebuffer, depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                GL_RENDERBUFFER, device->depthBuffer);
         }
         if (glCheckNamedFramebufferStatus(device->framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             return false;
@@ -443,7 +441,7 @@ void ApplySampler(D3D8Device* device)
     // The rest only where a stage asks for it: Mesa's software rasterizer samples markedly
     // slower once a bias, a level clamp or anisotropy is set, even at their neutral values.
     bool border = ts[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || ts[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER ||
-        ts[D3DTSS_ADDRESSW] == D3DTADDRESS_BORDER;
+                  ts[D3DTSS_ADDRESSW] == D3DTADDRESS_BORDER;
     DWORD bc = border ? ts[D3DTSS_BORDERCOLOR] : 0;
     float colour[4] = {float((bc >> 16) & 255) / 255.0f, float((bc >> 8) & 255) / 255.0f, float(bc & 255) / 255.0f,
                        float(bc >> 24) / 255.0f};
@@ -529,7 +527,8 @@ bool PrepareDraw(D3D8Device* device)
 void SetVertexSource(D3D8Device* device, GLuint buffer, const BYTE* base, UINT stride)
 {
     D3D8GlShadow& gl = device->gl;
-    if (gl.attribBuffer == buffer && gl.attribBase == base && gl.attribStride == stride && gl.attribFvf == device->fvf) {
+    if (gl.attribBuffer == buffer && gl.attribBase == base && gl.attribStride == stride &&
+        gl.attribFvf == device->fvf) {
         return;
     }
     const D3D8VertexLayout& layout = device->layout;
@@ -644,8 +643,8 @@ HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DW
     if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) {
         return D3DERR_INVALIDCALL;
     }
-    DWORD processing = behaviorFlags &
-        (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+    DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                        D3DCREATE_MIXED_VERTEXPROCESSING);
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING) {
         return D3DERR_INVALIDCALL;
@@ -773,9 +772,10 @@ HRESULT WINAPI D3D8Device::Reset(D3DPRESENT_PARAMETERS* pPresentationParameters)
     }
     DeviceMakeCurrent(this);
     bool rebuild = settled.BackBufferWidth != params.BackBufferWidth ||
-        settled.BackBufferHeight != params.BackBufferHeight || settled.BackBufferFormat != params.BackBufferFormat ||
-        settled.EnableAutoDepthStencil != params.EnableAutoDepthStencil ||
-        settled.AutoDepthStencilFormat != params.AutoDepthStencilFormat;
+                   settled.BackBufferHeight != params.BackBufferHeight ||
+                   settled.BackBufferFormat != params.BackBufferFormat ||
+                   settled.EnableAutoDepthStencil != params.EnableAutoDepthStencil ||
+                   settled.AutoDepthStencilFormat != params.AutoDepthStencilFormat;
     params = settled;
     if (rebuild) {
         ShadersReleaseAll(this);
@@ -826,8 +826,7 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
         gl.scissor = false;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        bool sameSize =
-            src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
+        bool sameSize = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
         glBlitFramebuffer(src.left, DeviceGlRow(this, src.bottom), src.right, DeviceGlRow(this, src.top), dst.left,
                           drawableH - dst.bottom, dst.right, drawableH - dst.top, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
@@ -892,9 +891,8 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
 {
     (void)Stencil;
     if ((Flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 ||
-        ((Flags & D3DCLEAR_ZBUFFER) && !hasDepth) ||
-        ((Flags & D3DCLEAR_STENCIL) && depthFormat != D3DFMT_D24S8) || (Count != 0 && pRects == nullptr) ||
-        Z < 0.0f || Z > 1.0f) {
+        ((Flags & D3DCLEAR_ZBUFFER) && !hasDepth) || ((Flags & D3DCLEAR_STENCIL) && depthFormat != D3DFMT_D24S8) ||
+        (Count != 0 && pRects == nullptr) || Z < 0.0f || Z > 1.0f) {
         return D3DERR_INVALIDCALL;
     }
     DeviceMakeCurrent(this);

@@ -61,8 +61,8 @@ HRESULT WINAPI D3D8Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE*
     return D3D_OK;
 }
 
-HRESULT WINAPI D3D8Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                          DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
+HRESULT WINAPI D3D8Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                                          D3DPRESENT_PARAMETERS* pPresentationParameters,
                                           IDirect3DDevice8** ppReturnedDeviceInterface)
 {
     if (TestTakeCreateDeviceFailure(DeviceType, BehaviorFlags)) {

@@ -205,6 +205,7 @@ std::string FragmentSource(uint64_t key)
         alpha = OperationText(alphaOp, ArgumentText(alphaArg1), ArgumentText(alphaArg2), ".a");
     }
 
+    // clang-format off
     std::string s =
         "#version 450 core\n"
         "in vec4 vDiffuse;\n"
@@ -229,6 +230,7 @@ std::string FragmentSource(uint64_t key)
     }
     s += "    fragColor = vec4(colour, alpha);\n"
          "}\n";
+    // clang-format on
     return s;
 }
 
@@ -258,10 +260,12 @@ D3D8Program* BuildProgram(D3D8Device* device, uint64_t key)
         // numbers: pixel x covers x - 0.5 .. x + 0.5, which OpenGL numbers x .. x + 1.
         double w = device->backWidth;
         double h = device->backHeight;
+        // clang-format off
         float m[16] = {float(2.0 / w), 0.0f, 0.0f, 0.0f,
                        0.0f, float(-2.0 / h), 0.0f, 0.0f,
                        0.0f, 0.0f, 1.0f, 0.0f,
                        float(1.0 / w - 1.0), float(1.0 - (1.0 - 2.0 * kFillRuleNudge) / h), 0.0f, 1.0f};
+        // clang-format on
         glProgramUniformMatrix4fv(program, p->uTransform, 1, GL_FALSE, m);
     }
     return p;

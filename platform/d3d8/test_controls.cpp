@@ -113,8 +113,7 @@ bool D3DTestSaveBackBufferPng(IDirect3DDevice8* device, const char* path)
     }
     D3D8Device* d = static_cast<D3D8Device*>(device);
     std::vector<DWORD> argb(size_t(d->backWidth) * d->backHeight);
-    return D3DTestReadBackBuffer(device, argb.data()) &&
-        D3DTestSavePng(path, argb.data(), d->backWidth, d->backHeight);
+    return D3DTestReadBackBuffer(device, argb.data()) && D3DTestSavePng(path, argb.data(), d->backWidth, d->backHeight);
 }
 
 void D3DTestSetPresentHook(D3DTestPresentHook hook, void* context)

@@ -201,8 +201,8 @@ HRESULT WINAPI D3D8Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, co
     if (pRect != nullptr) {
         LONG w = LONG(LevelSize(width, Level));
         LONG h = LONG(LevelSize(height, Level));
-        if (pRect->left < 0 || pRect->top < 0 || pRect->right > w || pRect->bottom > h ||
-            pRect->left >= pRect->right || pRect->top >= pRect->bottom) {
+        if (pRect->left < 0 || pRect->top < 0 || pRect->right > w || pRect->bottom > h || pRect->left >= pRect->right ||
+            pRect->top >= pRect->bottom) {
             return D3DERR_INVALIDCALL;
         }
         offset = size_t(pRect->top) * pitch + size_t(pRect->left) * (pitch / LevelSize(width, Level));

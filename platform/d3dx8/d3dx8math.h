@@ -6,23 +6,70 @@
 
 struct D3DXVECTOR3 : public D3DVECTOR {
     D3DXVECTOR3() = default;
-    D3DXVECTOR3(float fx, float fy, float fz) { x = fx; y = fy; z = fz; }
+    D3DXVECTOR3(float fx, float fy, float fz)
+    {
+        x = fx;
+        y = fy;
+        z = fz;
+    }
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x + v.x, y + v.y, z + v.z); }
-    D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x - v.x, y - v.y, z - v.z); }
-    D3DXVECTOR3 operator*(float f) const { return D3DXVECTOR3(x * f, y * f, z * f); }
-    D3DXVECTOR3 operator-() const { return D3DXVECTOR3(-x, -y, -z); }
-    bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
-    bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const
+    {
+        return D3DXVECTOR3(x + v.x, y + v.y, z + v.z);
+    }
+    D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const
+    {
+        return D3DXVECTOR3(x - v.x, y - v.y, z - v.z);
+    }
+    D3DXVECTOR3 operator*(float f) const
+    {
+        return D3DXVECTOR3(x * f, y * f, z * f);
+    }
+    D3DXVECTOR3 operator-() const
+    {
+        return D3DXVECTOR3(-x, -y, -z);
+    }
+    bool operator==(const D3DXVECTOR3& v) const
+    {
+        return x == v.x && y == v.y && z == v.z;
+    }
+    bool operator!=(const D3DXVECTOR3& v) const
+    {
+        return !(*this == v);
+    }
 };
 
 struct D3DXMATRIX : public D3DMATRIX {
     D3DXMATRIX() = default;
-    float& operator()(UINT row, UINT col) { return m[row][col]; }
-    float operator()(UINT row, UINT col) const { return m[row][col]; }
+    float& operator()(UINT row, UINT col)
+    {
+        return m[row][col];
+    }
+    float operator()(UINT row, UINT col) const
+    {
+        return m[row][col];
+    }
 };
 
 // A point lies on the plane when a*x + b*y + c*z + d = 0.

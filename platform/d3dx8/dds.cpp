@@ -123,14 +123,13 @@ DWORD ArgbOf(D3DFORMAT format, const BYTE* p)
     case D3DFMT_A1R5G5B5:
     case D3DFMT_X1R5G5B5: {
         DWORD a = format == D3DFMT_A1R5G5B5 ? Widen(v16 >> 15, 1) : 255;
-        return (a << 24) | (Widen((v16 >> 10) & 31, 5) << 16) | (Widen((v16 >> 5) & 31, 5) << 8) |
-            Widen(v16 & 31, 5);
+        return (a << 24) | (Widen((v16 >> 10) & 31, 5) << 16) | (Widen((v16 >> 5) & 31, 5) << 8) | Widen(v16 & 31, 5);
     }
     case D3DFMT_R5G6B5:
         return 0xff000000 | (Widen(v16 >> 11, 5) << 16) | (Widen((v16 >> 5) & 63, 6) << 8) | Widen(v16 & 31, 5);
     case D3DFMT_A4R4G4B4:
         return (Widen(v16 >> 12, 4) << 24) | (Widen((v16 >> 8) & 15, 4) << 16) | (Widen((v16 >> 4) & 15, 4) << 8) |
-            Widen(v16 & 15, 4);
+               Widen(v16 & 15, 4);
     default:
         return 0;
     }

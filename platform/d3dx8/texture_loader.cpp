@@ -55,10 +55,9 @@ bool FillLevel(IDirect3DTexture8* texture, UINT level, const DWORD* pixels, UINT
 // the stand-in does not resample, so any other width or height must be the file's own.
 // A colour key turns the texels equal to it (alpha included) into transparent black.
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture8** ppTexture)
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture8** ppTexture)
 {
     (void)Filter;
     (void)MipFilter;
@@ -66,8 +65,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pS
     if (pDevice == nullptr || pSrcFile == nullptr || ppTexture == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    if ((Format != D3DFMT_A8R8G8B8 && Format != D3DFMT_UNKNOWN && Format != D3DFORMAT(D3DX_DEFAULT)) ||
-        Usage != 0 || (Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_SYSTEMMEM)) {
+    if ((Format != D3DFMT_A8R8G8B8 && Format != D3DFMT_UNKNOWN && Format != D3DFORMAT(D3DX_DEFAULT)) || Usage != 0 ||
+        (Pool != D3DPOOL_MANAGED && Pool != D3DPOOL_DEFAULT && Pool != D3DPOOL_SYSTEMMEM)) {
         return D3DERR_INVALIDCALL;
     }
     std::vector<BYTE> bytes;

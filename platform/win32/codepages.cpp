@@ -11,7 +11,7 @@
 namespace {
 
 constexpr UINT kCodePageJapanese = 932;
-constexpr unsigned kReplacementCharacter = 0xFFFD;  // stands for what UTF-8 cannot hold
+constexpr unsigned kReplacementCharacter = 0xFFFD;      // stands for what UTF-8 cannot hold
 constexpr unsigned kJapaneseDefaultCharacter = 0x30FB;  // code page 932's own stand-in, a middle dot
 
 // The iconv name of a code page the game uses, or null.

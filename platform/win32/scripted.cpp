@@ -26,13 +26,13 @@ constexpr int kMaxScriptedBoxes = 64;
 static ScriptedBox scriptedBoxes[kMaxScriptedBoxes];  // the first boxes shown, oldest first
 static int scriptedBoxCount;                          // boxes shown, also past the capacity
 
-static DWORD scriptedClock;                        // the virtual timeGetTime, in ms
-static bool scriptedForeground = true;             // whether the game window has the focus
-static bool windowCreationFails;                   // CreateWindowExA is to fail
-static void (*keyboardHook)(void);                 // at every GetKeyboardState
-static void (*passHook)(void);                     // at every PeekMessageA
-static void (*boxHook)(const ScriptedBox* box);   // while a box is up
-static bool boxUp;                                 // a box (or its loop) is running
+static DWORD scriptedClock;                      // the virtual timeGetTime, in ms
+static bool scriptedForeground = true;           // whether the game window has the focus
+static bool windowCreationFails;                 // CreateWindowExA is to fail
+static void (*keyboardHook)(void);               // at every GetKeyboardState
+static void (*passHook)(void);                   // at every PeekMessageA
+static void (*boxHook)(const ScriptedBox* box);  // while a box is up
+static bool boxUp;                               // a box (or its loop) is running
 
 void ScriptedReset(void)
 {

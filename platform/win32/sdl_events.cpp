@@ -75,9 +75,7 @@ void Win32PumpEvents(void)
     }
 }
 
-void Win32BeforeKeyboardRead(void)
-{
-}
+void Win32BeforeKeyboardRead(void) {}
 
 HWND WINAPI GetForegroundWindow(void)
 {

@@ -46,13 +46,13 @@ constexpr int kScanLeftShift = 0x2A;
 constexpr int kScanRightShift = 0x36;
 
 // Window table access (window.cpp).
-Win32Window* Win32FindWindow(HWND window);       // null for a null or unknown handle
+Win32Window* Win32FindWindow(HWND window);  // null for a null or unknown handle
 HWND Win32HandleOf(const Win32Window* window);
-HWND Win32LatestLiveWindow(void);                // the newest window not destroyed, or null
+HWND Win32LatestLiveWindow(void);  // the newest window not destroyed, or null
 HWND Win32WindowFromSdlId(unsigned int sdlWindowId);
-void Win32ForgetWindows(void);                   // destroys every SDL window, forgets all classes
-void Win32ShutDown(void);                        // the end of the process: windows and SDL go
-int Win32InitSdlVideo(void);                     // SDL video up, once; 0 when it cannot be
+void Win32ForgetWindows(void);  // destroys every SDL window, forgets all classes
+void Win32ShutDown(void);       // the end of the process: windows and SDL go
+int Win32InitSdlVideo(void);    // SDL video up, once; 0 when it cannot be
 
 // Message queue (messages.cpp).
 void Win32PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -71,9 +71,9 @@ void Win32ReleaseAllKeys(void);
 void Win32TextToUtf8(const char* text, char* out, size_t outSize);
 
 // What each backend provides besides its public functions.
-int Win32OpenVideo(void);             // SDL's video subsystem ready (once); 0 when it cannot be
-void Win32PumpEvents(void);           // outside events into the queue; at every PeekMessageA
-void Win32BeforeKeyboardRead(void);   // at the start of every GetKeyboardState
+int Win32OpenVideo(void);            // SDL's video subsystem ready (once); 0 when it cannot be
+void Win32PumpEvents(void);          // outside events into the queue; at every PeekMessageA
+void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.

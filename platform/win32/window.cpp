@@ -141,8 +141,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx)
     return ATOM(0xC000 + win32ClassCount - 1);
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                            int nHeight, HWND, HMENU, HINSTANCE, LPVOID)
 {
     int classIndex = FindClass(lpClassName);
     if (classIndex < 0 || win32WindowCount == kMaxWindows) {

@@ -120,7 +120,7 @@ DWORD D3DFixture::Pixel(int x, int y) const
 }
 
 IDirect3DTexture8* D3DFixture::MakeTexture(int width, int height, const std::function<DWORD(int, int)>& texel,
-                                          UINT levels)
+                                           UINT levels)
 {
     IDirect3DTexture8* texture = nullptr;
     EXPECT_EQ(device->CreateTexture(UINT(width), UINT(height), levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),

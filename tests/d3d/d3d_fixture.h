@@ -45,7 +45,8 @@ protected:
 // Channels differ by at most `tolerance`.
 ::testing::AssertionResult ColourNear(DWORD got, DWORD want, int tolerance);
 
-#define EXPECT_PIXEL(x, y, want, tolerance) EXPECT_TRUE(ColourNear(Pixel(x, y), want, tolerance)) << "pixel " << (x) << ", " << (y)
+#define EXPECT_PIXEL(x, y, want, tolerance) \
+    EXPECT_TRUE(ColourNear(Pixel(x, y), want, tolerance)) << "pixel " << (x) << ", " << (y)
 
 // A scratch folder under the build's temporary directory, removed afterwards.
 std::string ScratchFolder();

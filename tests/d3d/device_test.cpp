@@ -116,7 +116,7 @@ TEST_F(DeviceDrawing, ScreenQuadCoversEachPixelOnceAndSamplesAtPixelCentres)
                     return double((texels[((j % th) + th) % th][((i % tw) + tw) % tw] >> shift) & 255);
                 };
                 double c = (1 - fs) * (1 - ft) * at(s0, t0) + fs * (1 - ft) * at(s0 + 1, t0) +
-                    (1 - fs) * ft * at(s0, t0 + 1) + fs * ft * at(s0 + 1, t0 + 1);
+                           (1 - fs) * ft * at(s0, t0 + 1) + fs * ft * at(s0 + 1, t0 + 1);
                 double blended = c * alpha + double((kClearColour >> shift) & 255) * (1 - alpha);
                 want |= DWORD(std::lround(blended)) << shift;
             }
@@ -137,7 +137,8 @@ TEST_F(DeviceDrawing, WorldQuadLandsWhereViewAndProjectionPutIt)
 {
     const DWORD texel = 0xFFC08040;
     const DWORD grey = 0xFF808080;
-    IDirect3DTexture8* texture = MakeTexture(4, 4, [&](int, int) { return Solid(texel); }, 0);
+    IDirect3DTexture8* texture = MakeTexture(
+        4, 4, [&](int, int) { return Solid(texel); }, 0);
     ClearAndBegin();
     SetGameStates();
     D3DXMATRIX view;
@@ -158,7 +159,7 @@ TEST_F(DeviceDrawing, WorldQuadLandsWhereViewAndProjectionPutIt)
     double left, top, right, bottom;
     Project(view, projection, 1.5f, 1.5f, 1.0f, &left, &top);
     Project(view, projection, 2.5f, 0.75f, 1.0f, &right, &bottom);
-    ASSERT_GT(left, 330.0);  // right of the centre
+    ASSERT_GT(left, 330.0);    // right of the centre
     ASSERT_LT(bottom, 230.0);  // above it
     const DWORD inside = Modulate(texel, grey);
     int cx = int((left + right) / 2);
@@ -195,8 +196,10 @@ TEST_F(DeviceDrawing, CullingByScreenWinding)
         const DWORD white = 0xFFFFFFFF;
         // At depth 4: on the left, top, right, bottom (clockwise as seen); on the right the
         // same corners in the other order.
-        WorldVertex cw[3] = {{-1.5f, 0.5f, 4, white, 0, 0}, {-0.5f, 0.5f, 4, white, 0, 0}, {-1.0f, -0.5f, 4, white, 0, 0}};
-        WorldVertex ccw[3] = {{0.5f, 0.5f, 4, white, 0, 0}, {1.0f, -0.5f, 4, white, 0, 0}, {1.5f, 0.5f, 4, white, 0, 0}};
+        WorldVertex cw[3] = {
+            {-1.5f, 0.5f, 4, white, 0, 0}, {-0.5f, 0.5f, 4, white, 0, 0}, {-1.0f, -0.5f, 4, white, 0, 0}};
+        WorldVertex ccw[3] = {
+            {0.5f, 0.5f, 4, white, 0, 0}, {1.0f, -0.5f, 4, white, 0, 0}, {1.5f, 0.5f, 4, white, 0, 0}};
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(WorldVertex));
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(WorldVertex));
         EndFrame();
@@ -228,9 +231,9 @@ TEST_F(DeviceDrawing, NearerQuadWinsInEitherOrder)
         device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, order == 0 ? nearQuad : farQuad, sizeof(WorldVertex));
         device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, order == 0 ? farQuad : nearQuad, sizeof(WorldVertex));
         EndFrame();
-        EXPECT_PIXEL(320, 240, red, 1) << "order " << order;  // both cover the centre
+        EXPECT_PIXEL(320, 240, red, 1) << "order " << order;    // both cover the centre
         EXPECT_PIXEL(420, 240, green, 1) << "order " << order;  // only the far one
-        EXPECT_PIXEL(270, 240, red, 1) << "order " << order;  // only the near one
+        EXPECT_PIXEL(270, 240, red, 1) << "order " << order;    // only the near one
     }
 }
 
@@ -368,7 +371,9 @@ TEST_F(DeviceDrawing, ScreenRectangleFillsTopLeftInclusive)
     device->SetVertexShader(kFvfScreen);
     device->SetTexture(0, nullptr);
     const DWORD white = 0xFFFFFFFF;
-    ScreenVertex v[4] = {{30, 20, 0, 1, white, 1, 0}, {30, 25, 0, 1, white, 1, 1}, {10, 25, 0, 1, white, 0, 1},
+    ScreenVertex v[4] = {{30, 20, 0, 1, white, 1, 0},
+                         {30, 25, 0, 1, white, 1, 1},
+                         {10, 25, 0, 1, white, 0, 1},
                          {10, 20, 0, 1, white, 0, 0}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ScreenVertex));
     EndFrame();

@@ -32,7 +32,10 @@ struct Ink {
     int right = -1;  // exclusive
     int bottom = -1;
     int brightest = 0;
-    bool Empty() const { return right < 0; }
+    bool Empty() const
+    {
+        return right < 0;
+    }
 };
 
 class Fonts : public D3DFixture {
@@ -96,7 +99,7 @@ TEST_F(Fonts, WhiteTextLandsInsideItsRectangle)
     EXPECT_GE(ink.left, 10);
     EXPECT_LT(ink.left, 14);
     EXPECT_GE(ink.top, 10);
-    EXPECT_LE(ink.bottom, 30);  // one cell of 20
+    EXPECT_LE(ink.bottom, 30);          // one cell of 20
     EXPECT_GT(ink.right, 10 + 14 * 7);  // fourteen characters of a 20-pixel fixed-pitch font
     EXPECT_LT(ink.right, 10 + 14 * 12);
 }
@@ -182,7 +185,9 @@ TEST_F(Fonts, DeviceStateSurvivesText)
     device->SetTexture(0, texture);
     RECT rect = {10, 10, 640, 480};
     smallFont->DrawTextA("PUSH ENTER KEY", -1, &rect, DT_LEFT, 0xFFFFFFFF);
-    WorldVertex v[4] = {{-1, 1, 4, 0xFFFFFFFF, 0, 0}, {1, 1, 4, 0xFFFFFFFF, 1, 0}, {1, -1, 4, 0xFFFFFFFF, 1, 1},
+    WorldVertex v[4] = {{-1, 1, 4, 0xFFFFFFFF, 0, 0},
+                        {1, 1, 4, 0xFFFFFFFF, 1, 0},
+                        {1, -1, 4, 0xFFFFFFFF, 1, 1},
                         {-1, -1, 4, 0xFFFFFFFF, 0, 1}};
     device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(WorldVertex));
     // Counter-clockwise: still culled.

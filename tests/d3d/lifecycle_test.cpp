@@ -61,7 +61,8 @@ TEST_F(Lifecycle, CreateDeviceFailuresAreNegative)
     D3DPRESENT_PARAMETERS params = GameParameters();
     IDirect3DDevice8* other = nullptr;
     // No window to draw on.
-    EXPECT_TRUE(FAILED(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &other)));
+    EXPECT_TRUE(
+        FAILED(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &other)));
     EXPECT_EQ(other, nullptr);
     // A requested failure, then the same call succeeds; both are recorded.
     D3DTestResetControls();
@@ -70,7 +71,8 @@ TEST_F(Lifecycle, CreateDeviceFailuresAreNegative)
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, second, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &other),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(other, nullptr);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, second, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &other), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, second, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &other),
+              D3D_OK);
     ASSERT_EQ(D3DTestCreateDeviceCallCount(), 2);
     D3DDEVTYPE type;
     DWORD flags;
@@ -224,14 +226,17 @@ TEST_F(Lifecycle, BackBufferOfItsOwnWhenTheWindowDoesNotFit)
     params.BackBufferHeight = 240;
     HWND second = MakeWindow();
     IDirect3DDevice8* small = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, second, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &small), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, second, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &small),
+              D3D_OK);
     D3DRECT corner = {0, 0, 10, 5};
     ASSERT_EQ(small->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColour, 1.0f, 0), D3D_OK);
     ASSERT_EQ(small->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
     small->BeginScene();
     small->SetVertexShader(kFvfScreen);
     small->SetRenderState(D3DRS_LIGHTING, FALSE);
-    ScreenVertex v[4] = {{30, 20, 0, 1, kWhite, 1, 0}, {30, 25, 0, 1, kWhite, 1, 1}, {10, 25, 0, 1, kWhite, 0, 1},
+    ScreenVertex v[4] = {{30, 20, 0, 1, kWhite, 1, 0},
+                         {30, 25, 0, 1, kWhite, 1, 1},
+                         {10, 25, 0, 1, kWhite, 0, 1},
                          {10, 20, 0, 1, kWhite, 0, 0}};
     small->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ScreenVertex));
     small->EndScene();

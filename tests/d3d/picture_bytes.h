@@ -31,6 +31,6 @@ struct DdsHeader {
     uint32_t fourCC = 0;
     uint32_t bitCount = 32;
     uint32_t masks[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};  // red, green, blue, alpha
-    uint32_t pitch = 0;  // ignored by the reader
+    uint32_t pitch = 0;                                                    // ignored by the reader
 };
 Bytes Dds(const DdsHeader& header, const Bytes& data);

@@ -125,8 +125,8 @@ TEST_F(TextureLoading, JpegIsOpaqueAndUpright)
     IDirect3DTexture8* texture = nullptr;
     D3DXIMAGE_INFO info;
     ASSERT_EQ(D3DXCreateTextureFromFileExA(device, PELLMOOR_D3D_FIXTURES "/halves.jpg", 0, 0, 0, 0, D3DFMT_A8R8G8B8,
-                                           D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info,
-                                           nullptr, &texture),
+                                           D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info, nullptr,
+                                           &texture),
               D3D_OK);
     EXPECT_EQ(info.Width, 16u);
     EXPECT_EQ(info.Height, 16u);
@@ -175,20 +175,41 @@ std::vector<DdsCase> DdsCases()
         header.masks[3] = a;
         return header;
     };
-    cases.push_back({"A8R8G8B8", uncompressed(32, 0xff0000, 0xff00, 0xff, 0xff000000, 2, 1),
-                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00}, {0x80102030, 0x00030201}, 0});
-    cases.push_back({"X8R8G8B8", uncompressed(32, 0xff0000, 0xff00, 0xff, 0, 2, 1),
-                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00}, {0xFF102030, 0xFF030201}, 0});
-    cases.push_back({"R8G8B8", uncompressed(24, 0xff0000, 0xff00, 0xff, 0, 2, 1), {0x30, 0x20, 0x10, 0x01, 0x02, 0x03},
-                     {0xFF102030, 0xFF030201}, 0});
-    cases.push_back({"A1R5G5B5", uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0x8000, 2, 1), {0x00, 0xfc, 0x1f, 0x00},
-                     {0xFFFF0000, 0x000000FF}, 0});
-    cases.push_back({"X1R5G5B5", uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0, 2, 1), {0x00, 0x7c, 0xe0, 0x83},
-                     {0xFFFF0000, 0xFF00FF00}, 0});
-    cases.push_back({"R5G6B5", uncompressed(16, 0xf800, 0x7e0, 0x1f, 0, 3, 1), {0x00, 0xf8, 0xe0, 0x07, 0x10, 0x84},
-                     {0xFFFF0000, 0xFF00FF00, 0xFF848284}, 0});
-    cases.push_back({"A4R4G4B4", uncompressed(16, 0xf00, 0xf0, 0xf, 0xf000, 2, 1), {0xf0, 0xf0, 0x21, 0x84},
-                     {0xFF00FF00, 0x88442211}, 0});
+    cases.push_back({"A8R8G8B8",
+                     uncompressed(32, 0xff0000, 0xff00, 0xff, 0xff000000, 2, 1),
+                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00},
+                     {0x80102030, 0x00030201},
+                     0});
+    cases.push_back({"X8R8G8B8",
+                     uncompressed(32, 0xff0000, 0xff00, 0xff, 0, 2, 1),
+                     {0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0x00},
+                     {0xFF102030, 0xFF030201},
+                     0});
+    cases.push_back({"R8G8B8",
+                     uncompressed(24, 0xff0000, 0xff00, 0xff, 0, 2, 1),
+                     {0x30, 0x20, 0x10, 0x01, 0x02, 0x03},
+                     {0xFF102030, 0xFF030201},
+                     0});
+    cases.push_back({"A1R5G5B5",
+                     uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0x8000, 2, 1),
+                     {0x00, 0xfc, 0x1f, 0x00},
+                     {0xFFFF0000, 0x000000FF},
+                     0});
+    cases.push_back({"X1R5G5B5",
+                     uncompressed(16, 0x7c00, 0x3e0, 0x1f, 0, 2, 1),
+                     {0x00, 0x7c, 0xe0, 0x83},
+                     {0xFFFF0000, 0xFF00FF00},
+                     0});
+    cases.push_back({"R5G6B5",
+                     uncompressed(16, 0xf800, 0x7e0, 0x1f, 0, 3, 1),
+                     {0x00, 0xf8, 0xe0, 0x07, 0x10, 0x84},
+                     {0xFFFF0000, 0xFF00FF00, 0xFF848284},
+                     0});
+    cases.push_back({"A4R4G4B4",
+                     uncompressed(16, 0xf00, 0xf0, 0xf, 0xf000, 2, 1),
+                     {0xf0, 0xf0, 0x21, 0x84},
+                     {0xFF00FF00, 0x88442211},
+                     0});
 
     // DXT1, 5 by 3, with its one-bit alpha: a three-colour block (c0 <= c1, index 3
     // transparent) beside a four-colour one of which only the first column shows.
@@ -203,7 +224,9 @@ std::vector<DdsCase> DdsCases()
         Bytes right = Dxt1Block(0xffff, 0x0000, b);
         data.insert(data.end(), right.begin(), right.end());
         const DWORD blue = 0xFF0000FF, red = 0xFFFF0000, clear = 0x00000000;
-        cases.push_back({"DXT1 5x3", header, data,
+        cases.push_back({"DXT1 5x3",
+                         header,
+                         data,
                          {blue, red, clear, blue, 0xFFAAAAAA, red, blue, clear, red, 0xFF000000, clear, clear, blue,
                           red, 0xFFFFFFFF},
                          1});
@@ -382,14 +405,38 @@ TEST_F(TextureLoading, BadDdsFilesFailCleanly)
         {"DDS header size not 124", Patched(good, 4, {125}), "not 124"},
         {"DDS pixel format size not 32", Patched(good, 76, {31}), "not 32"},
         {"DDS level data cut short", Cut(good, good.size() - 1), "fewer bytes than its levels need"},
-        {"DDS levels claimed beyond the data", SmallDds([](DdsHeader& h, Bytes&) { h.mipCount = 3; h.mipCountFlag = true; }), "fewer bytes than its levels need"},
-        {"DDS more levels than log2 of the size plus one",
-         SmallDds([](DdsHeader& h, Bytes& d) { h.mipCount = 4; h.mipCountFlag = true; d.resize(4096); }), "more mip levels"},
-        {"DDS wider than 8192", SmallDds([](DdsHeader& h, Bytes&) { h.width = 8193; h.height = 1; }), "larger than 8192"},
+        {"DDS levels claimed beyond the data", SmallDds([](DdsHeader& h, Bytes&) {
+             h.mipCount = 3;
+             h.mipCountFlag = true;
+         }),
+         "fewer bytes than its levels need"},
+        {"DDS more levels than log2 of the size plus one", SmallDds([](DdsHeader& h, Bytes& d) {
+             h.mipCount = 4;
+             h.mipCountFlag = true;
+             d.resize(4096);
+         }),
+         "more mip levels"},
+        {"DDS wider than 8192", SmallDds([](DdsHeader& h, Bytes&) {
+             h.width = 8193;
+             h.height = 1;
+         }),
+         "larger than 8192"},
         {"DDS of width 0", SmallDds([](DdsHeader& h, Bytes&) { h.width = 0; }), "is 0"},
-        {"DDS unknown layout", SmallDds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }), "layout unknown"},  // "ATI2"
-        {"DDS unknown masks", SmallDds([](DdsHeader& h, Bytes&) { h.masks[0] = 0xff; h.masks[2] = 0xff0000; h.masks[3] = 0; h.masks[1] = 0xff00; h.bitCount = 16; }), "layout unknown"},
-        {"DDS huge claimed size", SmallDds([](DdsHeader& h, Bytes&) { h.width = 8192; h.height = 8192; }), "fewer bytes than its levels need"},
+        {"DDS unknown layout", SmallDds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }),
+         "layout unknown"},  // "ATI2"
+        {"DDS unknown masks", SmallDds([](DdsHeader& h, Bytes&) {
+             h.masks[0] = 0xff;
+             h.masks[2] = 0xff0000;
+             h.masks[3] = 0;
+             h.masks[1] = 0xff00;
+             h.bitCount = 16;
+         }),
+         "layout unknown"},
+        {"DDS huge claimed size", SmallDds([](DdsHeader& h, Bytes&) {
+             h.width = 8192;
+             h.height = 8192;
+         }),
+         "fewer bytes than its levels need"},
     });
 }
 

@@ -54,8 +54,7 @@ protected:
     }
 
     // The pixel where a world point lands with the camera as it was when the frame began.
-    void Probe(const D3DXVECTOR3& point, const D3DXVECTOR3& eye, float yaw, float pitch, int* x, int* y,
-               float* depth)
+    void Probe(const D3DXVECTOR3& point, const D3DXVECTOR3& eye, float yaw, float pitch, int* x, int* y, float* depth)
     {
         float sx = 0;
         float sy = 0;
@@ -97,11 +96,9 @@ TEST_F(Frames, FixedStatesProjectionAndView)
         DWORD value;
     };
     const StageState stageStates[] = {
-        {D3DTSS_MIPFILTER, D3DTEXF_LINEAR},   {D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
-        {D3DTSS_MINFILTER, D3DTEXF_LINEAR},   {D3DTSS_COLOROP, D3DTOP_MODULATE},
-        {D3DTSS_COLORARG1, D3DTA_TEXTURE},    {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-        {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+        {D3DTSS_MIPFILTER, D3DTEXF_LINEAR}, {D3DTSS_MAGFILTER, D3DTEXF_LINEAR}, {D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+        {D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},  {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},  {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
     };
     for (const StageState& t : stageStates) {
         DWORD value = 0xDEADBEEF;

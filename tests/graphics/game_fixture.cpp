@@ -64,8 +64,8 @@ void GameFixture::WriteGamePictures()
     Picture title = SolidPicture(16, 16, kTitleTopLeft);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            uint32_t colour = y < 8 ? (x < 8 ? kTitleTopLeft : kTitleTopRight)
-                                    : (x < 8 ? kTitleBottomLeft : kTitleBottomRight);
+            uint32_t colour =
+                y < 8 ? (x < 8 ? kTitleTopLeft : kTitleTopRight) : (x < 8 ? kTitleBottomLeft : kTitleBottomRight);
             title.pixels[size_t(y) * 16 + size_t(x)] = colour;
         }
     }
@@ -163,6 +163,6 @@ Rgb ColourOf(uint32_t argb)
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "colour (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << "), expected (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ") within " << tolerance;
+                                         << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ") within " << tolerance;
 }

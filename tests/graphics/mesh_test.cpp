@@ -20,7 +20,8 @@ Block UnitCube(int texture)
 {
     Block block;
     std::memset(&block, 0, sizeof block);
-    const float corners[8][3] = {{0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const float corners[8][3] = {{0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
+                                 {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
     for (int k = 0; k < 8; ++k) {
         block.cornerX[k] = corners[k][0];
         block.cornerY[k] = corners[k][1];
@@ -82,9 +83,8 @@ TEST(FaceBrightness, AxisFacesOfABox)
         int grey;
     };
     const Case cases[] = {
-        {{0, 1, 0}, 233},  {{0, -1, 0}, 152}, {{1, 0, 0}, 171},
-        {{-1, 0, 0}, 214}, {{0, 0, 1}, 186},  {{0, 0, -1}, 199},
-        {{0, 0, 0}, 193},  // a face with no area: 90 degrees from the light
+        {{0, 1, 0}, 233}, {{0, -1, 0}, 152}, {{1, 0, 0}, 171}, {{-1, 0, 0}, 214},
+        {{0, 0, 1}, 186}, {{0, 0, -1}, 199}, {{0, 0, 0}, 193},  // a face with no area: 90 degrees from the light
     };
     D3DXVECTOR3 light = ShadingLight();
     for (const Case& c : cases) {

@@ -173,8 +173,7 @@ TEST(D3dxPlane, IntersectLine)
         D3DXVECTOR3 want;
     };
     const Case cases[] = {
-        {{2, 3, 4}, {2, -1, 4}, true, {2, 1, 4}},
-        {{0, 0, 0}, {2, 4, 6}, true, {0.5f, 1, 1.5f}},
+        {{2, 3, 4}, {2, -1, 4}, true, {2, 1, 4}}, {{0, 0, 0}, {2, 4, 6}, true, {0.5f, 1, 1.5f}},
         {{0, 5, 0}, {0, 3, 0}, true, {0, 1, 0}},  // the infinite line, beyond the segment
         {{0, 1, 0}, {3, 2, 0}, true, {0, 1, 0}},  // p1 on the plane
         {{0, 5, 0}, {1, 5, 0}, false, {}},        // parallel

@@ -36,12 +36,8 @@ TEST(WrapAngle, SmallAnglesTakeOneTurnPerStep)
         float out;
     };
     const Case cases[] = {
-        {4.0f, 4.0f - kTwoPi},
-        {10.0f, (10.0f - kTwoPi) - kTwoPi},
-        {-4.0f, -4.0f + kTwoPi},
-        {3.141592f, 3.141592f},
-        {-3.141592f, -3.141592f},
-        {0.0f, 0.0f},
+        {4.0f, 4.0f - kTwoPi},       {10.0f, (10.0f - kTwoPi) - kTwoPi}, {-4.0f, -4.0f + kTwoPi},
+        {3.141592f, 3.141592f},      {-3.141592f, -3.141592f},           {0.0f, 0.0f},
         {3.1416f, 3.1416f - kTwoPi},  // just above kPi, still below pi's float
     };
     for (const Case& c : cases) {

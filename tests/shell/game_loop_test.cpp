@@ -151,8 +151,8 @@ TEST_F(GameLoop, EnterHeldCountsOnce)
         GameState state;
         int stage;
     } expected[] = {
-        {StateTitle, 0},      {StatePlaying, 1},    {StatePlaying, 1},    {StateStageClear, 1}, {StateStageClear, 1},
-        {StateStageClear, 1}, {StateStageClear, 1}, {StatePlaying, 2},    {StatePlaying, 2},
+        {StateTitle, 0},      {StatePlaying, 1},    {StatePlaying, 1}, {StateStageClear, 1}, {StateStageClear, 1},
+        {StateStageClear, 1}, {StateStageClear, 1}, {StatePlaying, 2}, {StatePlaying, 2},
     };
     for (int i = 0; i < 9; i++) {
         SCOPED_TRACE(i + 1);
@@ -234,8 +234,8 @@ TEST_F(GameLoop, PacingWaits)
     struct Case {
         const char* name;
         DWORD startClock;
-        int slowFrame;           // the frame whose work takes 100 ms, 0 for none
-        bool waited[5];          // whether each frame's wait had to poll out its 30 ms
+        int slowFrame;   // the frame whose work takes 100 ms, 0 for none
+        bool waited[5];  // whether each frame's wait had to poll out its 30 ms
     };
     const Case cases[] = {
         {"first frame", 100000, 0, {false, true, true, true, true}},

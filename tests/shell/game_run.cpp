@@ -10,7 +10,7 @@ std::vector<FrameRecord> frameRecords;
 int passCount;
 
 static GameScript activeScript;
-static int recordedFrames;     // frames already in frameRecords
+static int recordedFrames;    // frames already in frameRecords
 static DWORD lastSampleTime;  // clock at the newest frame's keyboard sample
 
 void ResetShell(void)

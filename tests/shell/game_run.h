@@ -11,13 +11,13 @@ void ResetShell(void);
 
 // What one frame left behind, recorded once it has ended.
 struct FrameRecord {
-    int frame;            // frameCounter
-    DWORD sampleTime;     // the virtual clock as the frame sampled the keyboard, after onFrame
-    DWORD endTime;        // lastFrameTime after its pacing wait
-    BYTE keys[256];       // its keyboard sample
-    bool pressed[256];    // IsKeyPressed as the frame saw it
-    GameState state;      // gameState after the frame
-    int32_t stage;        // stageNumber after the frame
+    int frame;          // frameCounter
+    DWORD sampleTime;   // the virtual clock as the frame sampled the keyboard, after onFrame
+    DWORD endTime;      // lastFrameTime after its pacing wait
+    BYTE keys[256];     // its keyboard sample
+    bool pressed[256];  // IsKeyPressed as the frame saw it
+    GameState state;    // gameState after the frame
+    int32_t stage;      // stageNumber after the frame
 };
 
 struct GameScript {

@@ -95,8 +95,8 @@ TEST(Shot, SavesTheChosenFramesAsPng)
         EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
         EXPECT_EQ(png.substr(12, 4), "IHDR");
         EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8));  // 640 by 480
-        EXPECT_EQ(png[24], 8);  // 8 bits a channel
-        EXPECT_EQ(png[25], 2);  // RGB
+        EXPECT_EQ(png[24], 8);                                                     // 8 bits a channel
+        EXPECT_EQ(png[25], 2);                                                     // RGB
     }
     EXPECT_TRUE(ReadText("shots/new/frame-2.png").empty());
 }
@@ -157,8 +157,17 @@ TEST(Shot, BadOptionsAndAFailedStartUp)
     ScopedStageFolder folder;
     WriteGameData();
     const char* const badOptions[] = {
-        "--seed 4294967296", "--seed -1", "--run 0", "--run x", "--frames 1", "--out shots",
-        "--frames 3-1 --out shots", "--frames 1,,2 --out shots", "--keys missing.keys", "--bogus", "--trace",
+        "--seed 4294967296",
+        "--seed -1",
+        "--run 0",
+        "--run x",
+        "--frames 1",
+        "--out shots",
+        "--frames 3-1 --out shots",
+        "--frames 1,,2 --out shots",
+        "--keys missing.keys",
+        "--bogus",
+        "--trace",
     };
     for (const char* options : badOptions) {
         SCOPED_TRACE(options);

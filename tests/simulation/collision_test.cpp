@@ -81,16 +81,13 @@ TEST_P(QuadrantSkipping, SkipsBlocksOfOtherQuadrants)
     EXPECT_EQ(FindBlockAt(c.p.x, c.p.y, c.p.z, 4, &face), c.inside ? 0 : -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, QuadrantSkipping,
-                         ::testing::Values(QuadrantCase{kQuadrantMixed, {0.0f, 0.5f, 0.5f}, 1},
-                                           QuadrantCase{2, {0.0f, 0.5f, 0.5f}, 1},
-                                           QuadrantCase{3, {0.0f, 0.5f, 0.5f}, 0},
-                                           QuadrantCase{3, {0.001f, 0.5f, 0.5f}, 1},
-                                           QuadrantCase{0, {0.0f, 0.5f, 0.0f}, 1},
-                                           QuadrantCase{1, {0.0f, 0.5f, 0.0f}, 0},
-                                           QuadrantCase{2, {0.0f, 0.5f, 0.0f}, 0},
-                                           QuadrantCase{1, {0.5f, 0.5f, -0.5f}, 1},
-                                           QuadrantCase{0, {0.5f, 0.5f, -0.5f}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, QuadrantSkipping,
+    ::testing::Values(QuadrantCase{kQuadrantMixed, {0.0f, 0.5f, 0.5f}, 1}, QuadrantCase{2, {0.0f, 0.5f, 0.5f}, 1},
+                      QuadrantCase{3, {0.0f, 0.5f, 0.5f}, 0}, QuadrantCase{3, {0.001f, 0.5f, 0.5f}, 1},
+                      QuadrantCase{0, {0.0f, 0.5f, 0.0f}, 1}, QuadrantCase{1, {0.0f, 0.5f, 0.0f}, 0},
+                      QuadrantCase{2, {0.0f, 0.5f, 0.0f}, 0}, QuadrantCase{1, {0.5f, 0.5f, -0.5f}, 1},
+                      QuadrantCase{0, {0.5f, 0.5f, -0.5f}, 0}));
 
 // A probe that was outside the cube and then is inside it reports the first face, in order
 // 0..5, that it was outside of at the last look.
@@ -218,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Straight in (u = -n): back at the start; kPi below pi leaves k at about -2.3e-7, a
         // step of about 2.3e-8 for the 0.1 moved.
-        WallCase{"head-on", {0.5f, 0.5f, 0.05f}, {0.5f, 0.5f, 0.05f}, {0.5f, 0.5f, -0.05f}, 1, {0.5f, 0.5f, -0.05f},
-                 3e-8f},
+        WallCase{
+            "head-on", {0.5f, 0.5f, 0.05f}, {0.5f, 0.5f, 0.05f}, {0.5f, 0.5f, -0.05f}, 1, {0.5f, 0.5f, -0.05f}, 3e-8f},
         // Along the face (u.n = 0): k is just below 1, the position barely moves.
-        WallCase{"grazing", {0.5f, 0.5f, 0.5f}, {0.6f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, 1, {0.6f, 0.5f, -0.5f},
-                 1e-7f},
+        WallCase{
+            "grazing", {0.5f, 0.5f, 0.5f}, {0.6f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, 1, {0.6f, 0.5f, -0.5f}, 1e-7f},
         // At 45 degrees: k = 1/3, w = normalize(2/3 (0.9239, 0, -0.3827) + 1/3 (0.7071, 0, 0.7071)).
         WallCase{"at 45 degrees",
                  {0.5707107f, 0.5f, 0.0207107f},
@@ -232,14 +229,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.533325f, 0.5f, -0.050759f},
                  2e-6f},
         // Out through the entry face (u = n): angle 0, k = 0, back at the start.
-        WallCase{"along the normal", {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.15f}, {0.5f, 0.5f, -0.05f}, 1,
-                 {0.5f, 0.5f, -0.05f}, 0.0f},
-        WallCase{"at rest, inside", {0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}, 1,
-                 {0.2f, 0.3f, 0.4f}, 0.0f},
-        WallCase{"at rest, outside", {0.5f, 0.5f, -0.5f}, {0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}, 0,
-                 {0.2f, 0.3f, 0.4f}, 0.0f},
-        WallCase{"moving, outside", {0.5f, 1.5f, 0.5f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.3f, 0.4f}, 0,
-                 {0.2f, 0.3f, 0.4f}, 0.0f}));
+        WallCase{"along the normal",
+                 {0.5f, 0.5f, 0.5f},
+                 {0.5f, 0.5f, -0.15f},
+                 {0.5f, 0.5f, -0.05f},
+                 1,
+                 {0.5f, 0.5f, -0.05f},
+                 0.0f},
+        WallCase{
+            "at rest, inside", {0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 0.4f}, {0.2f, 0.3f, 0.4f}, 1, {0.2f, 0.3f, 0.4f}, 0.0f},
+        WallCase{"at rest, outside",
+                 {0.5f, 0.5f, -0.5f},
+                 {0.2f, 0.3f, 0.4f},
+                 {0.2f, 0.3f, 0.4f},
+                 0,
+                 {0.2f, 0.3f, 0.4f},
+                 0.0f},
+        WallCase{"moving, outside",
+                 {0.5f, 1.5f, 0.5f},
+                 {0.2f, 0.3f, 0.4f},
+                 {0.1f, 0.3f, 0.4f},
+                 0,
+                 {0.2f, 0.3f, 0.4f},
+                 0.0f}));
 
 TEST_F(CubeWorld, HeadOnContactStaysWithinAHairOfTheStart)
 {

@@ -66,11 +66,21 @@ INSTANTIATE_TEST_SUITE_P(
         EnemyCase{"a turn and a half: wrapped first", 2, {0, 0, 2}, 6.783184f, 0, CmdTurnRight, kSeed2After2},
         EnemyCase{"heading -3.5: the shorter way is right", 2, {0, 0, 2}, -3.5f, 0, CmdTurnRight, kSeed2After2},
         EnemyCase{"straight above the player: target 0", 2, {0, 1, 0}, 0.5f, 0, CmdTurnRight, kSeed2After2},
-        EnemyCase{"chase keeps the bits it has", 2, {0, 0, 2}, 0.5f, CmdTurnLeft | CmdForward,
-                  CmdTurnLeft | CmdTurnRight | CmdForward, kSeed2After2},
+        EnemyCase{"chase keeps the bits it has",
+                  2,
+                  {0, 0, 2},
+                  0.5f,
+                  CmdTurnLeft | CmdForward,
+                  CmdTurnLeft | CmdTurnRight | CmdForward,
+                  kSeed2After2},
         // The reset comes first: a chase adds its fresh turn bit after it.
-        EnemyCase{"reset, then a chase turn", 1, {0, 0, 2}, 0.5f, CmdForward | CmdTurnLeft | CmdTurnRight,
-                  CmdTurnRight, kSeed1After2},
+        EnemyCase{"reset, then a chase turn",
+                  1,
+                  {0, 0, 2},
+                  0.5f,
+                  CmdForward | CmdTurnLeft | CmdTurnRight,
+                  CmdTurnRight,
+                  kSeed1After2},
         EnemyCase{"reset while wandering", 1, {5, 0, 5}, 0.0f, CmdForward | CmdTurnLeft, 0, kSeed1After3}));
 
 TEST(EnemyOrder, DrawsGoSlotBySlotAndOnlyEnemiesDraw)

@@ -20,7 +20,10 @@ Block Floor()
 
 class Movement : public ::testing::Test {
 protected:
-    void SetUp() override { ClearWorld(); }
+    void SetUp() override
+    {
+        ClearWorld();
+    }
 };
 
 // ---- Player commands ----
@@ -37,7 +40,7 @@ TEST_P(PlayerCommands, ComeFromTheKeysHeldThisFrame)
     ClearWorld();
     playerIndex = 3;
     PutActor(3, {0, 0, 0}, 0.0f, KindPlayer, CmdJump | CmdTurnLeft);  // last frame's bits
-    PutActor(4, {0, 0, 0}, 0.0f, KindPlayer, CmdForward);              // not the player's slot
+    PutActor(4, {0, 0, 0}, 0.0f, KindPlayer, CmdForward);             // not the player's slot
     std::memset(keyState, 0, sizeof keyState);
     for (int key : GetParam().keys) {
         keyState[key] = 0x80;
@@ -48,15 +51,14 @@ TEST_P(PlayerCommands, ComeFromTheKeysHeldThisFrame)
     std::memset(keyState, 0, sizeof keyState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PlayerCommands,
-                         ::testing::Values(KeysCase{{}, 0}, KeysCase{{VK_UP}, CmdForward},
-                                           KeysCase{{VK_DOWN}, CmdBackward}, KeysCase{{VK_LEFT}, CmdTurnLeft},
-                                           KeysCase{{VK_RIGHT}, CmdTurnRight}, KeysCase{{VK_SHIFT}, CmdJump},
-                                           KeysCase{{VK_UP, VK_DOWN}, CmdForward | CmdBackward},
-                                           KeysCase{{VK_UP, VK_LEFT, VK_RIGHT, VK_SHIFT},
-                                                    CmdForward | CmdTurnLeft | CmdTurnRight | CmdJump},
-                                           // Enter, A and Z are not the player's keys
-                                           KeysCase{{VK_RETURN, 'A', 'Z'}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PlayerCommands,
+    ::testing::Values(KeysCase{{}, 0}, KeysCase{{VK_UP}, CmdForward}, KeysCase{{VK_DOWN}, CmdBackward},
+                      KeysCase{{VK_LEFT}, CmdTurnLeft}, KeysCase{{VK_RIGHT}, CmdTurnRight},
+                      KeysCase{{VK_SHIFT}, CmdJump}, KeysCase{{VK_UP, VK_DOWN}, CmdForward | CmdBackward},
+                      KeysCase{{VK_UP, VK_LEFT, VK_RIGHT, VK_SHIFT}, CmdForward | CmdTurnLeft | CmdTurnRight | CmdJump},
+                      // Enter, A and Z are not the player's keys
+                      KeysCase{{VK_RETURN, 'A', 'Z'}, 0}));
 
 // ---- Walking on open level ground ----
 
@@ -321,7 +323,7 @@ TEST_F(Movement, WalksUpARamp)
     // From the floor at z = 3 up to height 1 at z = 8, then a platform at that height. The
     // feet stay between the ground point's depth below the surface and the surface: the foot
     // probe turns each step up the slope and the step probe lifts it.
-    const D3DXVECTOR3 ramp[8] = {{-2, 0, 3}, {2, 0, 3}, {2, 1, 8}, {-2, 1, 8},
+    const D3DXVECTOR3 ramp[8] = {{-2, 0, 3},  {2, 0, 3},  {2, 1, 8},  {-2, 1, 8},
                                  {-2, -1, 3}, {2, -1, 3}, {2, -1, 8}, {-2, -1, 8}};
     PutBlocks({Floor(), CornerBlock(ramp), BoxBlock({-2, -1, 8}, {2, 1, 12})});
     Actor& actor = PutActor(0, {0.0f, 0.0f, 1.0f}, 0.0f, KindEnemy, CmdForward);

@@ -60,7 +60,10 @@ protected:
         return -1;
     }
 
-    const Actor& Player() const { return actors[playerIndex]; }
+    const Actor& Player() const
+    {
+        return actors[playerIndex];
+    }
 
     ScopedStageFolder folder;
     BYTE keys[256];
@@ -191,8 +194,7 @@ TEST_F(Road, FallingBelowHeightZeroEndsTheGame)
     EXPECT_EQ(gameState, StateTitle);
     ASSERT_EQ(ScriptedBoxCount(), 1);
     EXPECT_STREQ(ScriptedBoxAt(0)->caption, "GAME OVER");
-    EXPECT_STREQ(ScriptedBoxAt(0)->text,
-                 "\x82\xA0\x81\x5B\x83\x6D(\x81\x42\x82\x6E\x81\x42)\x81\x52\x82\xEA\x81\x5B");
+    EXPECT_STREQ(ScriptedBoxAt(0)->text, "\x82\xA0\x81\x5B\x83\x6D(\x81\x42\x82\x6E\x81\x42)\x81\x52\x82\xEA\x81\x5B");
     EXPECT_EQ(stageNumber, 1);
 }
 

@@ -46,7 +46,8 @@ std::vector<StageFolder> StageFolders(void)
 {
     std::vector<StageFolder> folders;
     for (int n = 1; n <= 4; n++) {
-        folders.push_back({"shipped stage " + std::to_string(n), ShippedBytes(n, ".bd1"), ShippedBytes(n, ".pd1"), false});
+        folders.push_back(
+            {"shipped stage " + std::to_string(n), ShippedBytes(n, ".bd1"), ShippedBytes(n, ".pd1"), false});
     }
     const std::vector<uint8_t> block = ShippedBytes(4, ".bd1");
     const std::vector<uint8_t> placement = ShippedBytes(4, ".pd1");
@@ -89,9 +90,12 @@ std::vector<StageFolder> StageFolders(void)
     odd.textureNames[1] = "..\\..\\..\\etc\\passwd";
     odd.textureNames[2] = "..\\NULL.BMP";
     odd.blocks.push_back(BoxBlock({-20, -1, -20}, {20, 0, 20}, 0));
-    const D3DXVECTOR3 wedge[8] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-    const D3DXVECTOR3 spike[8] = {{3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {2, 0, 2}, {4, 0, 2}, {4, 0, 4}, {2, 0, 4}};
-    const D3DXVECTOR3 flat[8] = {{5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}};
+    const D3DXVECTOR3 wedge[8] = {{0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 1},
+                                  {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const D3DXVECTOR3 spike[8] = {{3, 2, 3}, {3, 2, 3}, {3, 2, 3}, {3, 2, 3},
+                                  {2, 0, 2}, {4, 0, 2}, {4, 0, 4}, {2, 0, 4}};
+    const D3DXVECTOR3 flat[8] = {{5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5},
+                                 {5, 0, 5}, {5, 0, 5}, {5, 0, 5}, {5, 0, 5}};
     odd.blocks.push_back(CornerBlock(wedge, 1));
     odd.blocks.push_back(CornerBlock(spike, 2));
     odd.blocks.push_back(CornerBlock(flat, 7));
@@ -114,7 +118,8 @@ std::vector<StageFolder> StageFolders(void)
         }
         std::sort(inputs.begin(), inputs.end());
         for (const auto& input : inputs) {
-            folders.push_back({"fuzz regression " + input.filename().string(), ReadBytes(input.string()), placement, false});
+            folders.push_back(
+                {"fuzz regression " + input.filename().string(), ReadBytes(input.string()), placement, false});
         }
     }
     return folders;

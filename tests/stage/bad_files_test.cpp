@@ -139,11 +139,11 @@ uint32_t FirstTexel(IDirect3DTexture8* texture)
 }
 
 // Texture files of the working folder, by colour.
-constexpr uint32_t kFirstStageColour = 0xFFFF0000;  // data/map/one.bmp, stage 1's slot 0
-constexpr uint32_t kOtherColour = 0xFF00FF00;       // data/map/other.bmp, stage 2's slots 0 and 1
-constexpr uint32_t kNearbyColour = 0xFF0000FF;      // wall.png, y.png and the like in data/map/
-constexpr uint32_t kOutsideColour = 0xFFFFFF00;     // secret.png and x.png outside ./data/
-constexpr uint32_t kPlaceholderColour = 0xFFFFFFFF; // data/null.bmp
+constexpr uint32_t kFirstStageColour = 0xFFFF0000;   // data/map/one.bmp, stage 1's slot 0
+constexpr uint32_t kOtherColour = 0xFF00FF00;        // data/map/other.bmp, stage 2's slots 0 and 1
+constexpr uint32_t kNearbyColour = 0xFF0000FF;       // wall.png, y.png and the like in data/map/
+constexpr uint32_t kOutsideColour = 0xFFFFFF00;      // secret.png and x.png outside ./data/
+constexpr uint32_t kPlaceholderColour = 0xFFFFFFFF;  // data/null.bmp
 
 // Stage 1, played before each bad stage 2: three blocks, a player, two enemies and a goal.
 TestStage FirstStage()
@@ -193,9 +193,18 @@ bool Rewrite(TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p)
 }
 
 // Where corner coordinate k of block i and field f of placement i lie in their files.
-size_t CornerX(int block, int corner) { return BlockRecordOffset(block) + 4 * size_t(corner); }
-size_t CornerZ(int block, int corner) { return BlockRecordOffset(block) + 64 + 4 * size_t(corner); }
-size_t PlacementField(int index, int field) { return PlacementRecordOffset(index) + 4 * size_t(field); }
+size_t CornerX(int block, int corner)
+{
+    return BlockRecordOffset(block) + 4 * size_t(corner);
+}
+size_t CornerZ(int block, int corner)
+{
+    return BlockRecordOffset(block) + 64 + 4 * size_t(corner);
+}
+size_t PlacementField(int index, int field)
+{
+    return PlacementRecordOffset(index) + 4 * size_t(field);
+}
 
 const float kNaN = std::nanf("");
 const float kInfinity = INFINITY;
@@ -251,15 +260,9 @@ const NameCase kNamesInside[kStageTextureCount] = {
 };
 
 const NameCase kNamesLeaving[kStageTextureCount] = {
-    {"../../secret.png", nullptr, 0},
-    {"..\\..\\secret.png", nullptr, 0},
-    {"../..", nullptr, 0},
-    {"sub/../../../x.png", nullptr, 0},
-    {"./../.././x.png", nullptr, 0},
-    {"../map/../../x.png", nullptr, 0},
-    {"..//..//x.png", nullptr, 0},
-    {"/etc/passwd", nullptr, 0},
-    {"\\windows\\x.bmp", nullptr, 0},
+    {"../../secret.png", nullptr, 0},    {"..\\..\\secret.png", nullptr, 0}, {"../..", nullptr, 0},
+    {"sub/../../../x.png", nullptr, 0},  {"./../.././x.png", nullptr, 0},    {"../map/../../x.png", nullptr, 0},
+    {"..//..//x.png", nullptr, 0},       {"/etc/passwd", nullptr, 0},        {"\\windows\\x.bmp", nullptr, 0},
     {"../../../etc/passwd", nullptr, 0},
 };
 
@@ -267,7 +270,12 @@ const NameCase kNamesLeavingByDrive[kStageTextureCount] = {
     {"\\\\server\\share\\x.bmp", nullptr, 0},
     {"C:\\x.bmp", nullptr, 0},
     {"c:x.bmp", nullptr, 0},
-    {"", nullptr, 0}, {"", nullptr, 0}, {"", nullptr, 0}, {"", nullptr, 0}, {"", nullptr, 0}, {"", nullptr, 0},
+    {"", nullptr, 0},
+    {"", nullptr, 0},
+    {"", nullptr, 0},
+    {"", nullptr, 0},
+    {"", nullptr, 0},
+    {"", nullptr, 0},
     {"", nullptr, 0},
 };
 

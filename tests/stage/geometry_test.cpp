@@ -68,10 +68,10 @@ TEST(CollisionGeometry, QuadrantCodes)
         int8_t code;
     };
     const Case cases[] = {
-        {{0.5f, 0, 0.5f}, {1.5f, 1, 1.5f}, 3},    // the cube moved by +5 file units in x and z
-        {{-1, 0, -1}, {0, 1, 0}, 0},              // every corner x <= 0 and z <= 0, some exactly 0
-        {{0.1f, 0, -2}, {1, 1, 0}, 1},            // x > 0, z <= 0
-        {{-3, 0, 0.1f}, {0, 5, 2}, 2},            // x <= 0, z > 0
+        {{0.5f, 0, 0.5f}, {1.5f, 1, 1.5f}, 3},       // the cube moved by +5 file units in x and z
+        {{-1, 0, -1}, {0, 1, 0}, 0},                 // every corner x <= 0 and z <= 0, some exactly 0
+        {{0.1f, 0, -2}, {1, 1, 0}, 1},               // x > 0, z <= 0
+        {{-3, 0, 0.1f}, {0, 5, 2}, 2},               // x <= 0, z > 0
         {{-1, 0, 0.5f}, {1, 1, 1}, kQuadrantMixed},  // across x = 0
         {{0.5f, 0, -1}, {1, 1, 1}, kQuadrantMixed},  // across z = 0
     };
@@ -142,7 +142,7 @@ TEST(CollisionGeometry, FacesWhoseCornersMeet)
     // A roof: the top ring's corners 2 and 3 meet above the +z edge. The top (0, 1, 2, 3) has
     // t2 = t3, so both (t1, t2, t3) and (t2, t3, t0) are lines and (t3, t0, t1) stands in.
     const D3DXVECTOR3 roof[8] = {{0, 1, 0}, {1, 1, 0}, {0.5f, 2, 1}, {0.5f, 2, 1},
-                                 {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+                                 {0, 0, 0}, {1, 0, 0}, {1, 0, 1},    {0, 0, 1}};
     SetBlocks({CornerBlock(wedge), CornerBlock(roof)});
     Derive();
 

@@ -27,7 +27,10 @@ void Load(int n)
 
 class LoadStageTest : public ::testing::Test {
 protected:
-    void SetUp() override { ScriptedReset(); }
+    void SetUp() override
+    {
+        ScriptedReset();
+    }
     ScopedStageFolder folder;
 };
 

@@ -28,15 +28,19 @@
 
 // Sizes and offsets of the two stage file formats, written out here on their own so that the
 // tests check the readers against the format rather than against the readers' own constants.
-constexpr size_t kTestBlockHeaderSize = 312;      // 10 names of 31 bytes, int16 count at 310
+constexpr size_t kTestBlockHeaderSize = 312;  // 10 names of 31 bytes, int16 count at 310
 constexpr size_t kTestBlockCountOffset = 310;
-constexpr size_t kTestBlockRecordSize = 316;      // cornerX[8] cornerY[8] cornerZ[8] texU[24] texV[24] faceTexture[6] active
-constexpr size_t kTestPlacementHeaderSize = 2;    // int16 count
-constexpr size_t kTestPlacementRecordSize = 20;   // x y z heading (float32), type (int8), 3 reserved
+constexpr size_t kTestBlockRecordSize =
+    316;  // cornerX[8] cornerY[8] cornerZ[8] texU[24] texV[24] faceTexture[6] active
+constexpr size_t kTestPlacementHeaderSize = 2;   // int16 count
+constexpr size_t kTestPlacementRecordSize = 20;  // x y z heading (float32), type (int8), 3 reserved
 
 // Byte offset of block record `index` in a block file, and of placement record `index` in a
 // placement file.
-constexpr size_t BlockRecordOffset(int index) { return kTestBlockHeaderSize + kTestBlockRecordSize * size_t(index); }
+constexpr size_t BlockRecordOffset(int index)
+{
+    return kTestBlockHeaderSize + kTestBlockRecordSize * size_t(index);
+}
 constexpr size_t PlacementRecordOffset(int index)
 {
     return kTestPlacementHeaderSize + kTestPlacementRecordSize * size_t(index);

@@ -20,31 +20,52 @@ struct Texels {
     UINT width = 0;
     UINT height = 0;
     std::vector<uint32_t> argb;
-    uint32_t At(UINT x, UINT y) const { return argb[size_t(y) * width + x]; }
+    uint32_t At(UINT x, UINT y) const
+    {
+        return argb[size_t(y) * width + x];
+    }
 };
 
 Texels ReadTexels(IDirect3DTexture8* texture)
 {
     Texels texels;
     D3DSURFACE_DESC desc;
-    if (texture == nullptr || texture->GetLevelDesc(0, &desc) < 0) return texels;
+    if (texture == nullptr || texture->GetLevelDesc(0, &desc) < 0)
+        return texels;
     D3DLOCKED_RECT locked;
-    if (texture->LockRect(0, &locked, nullptr, 0) < 0) return texels;
+    if (texture->LockRect(0, &locked, nullptr, 0) < 0)
+        return texels;
     texels.width = desc.Width;
     texels.height = desc.Height;
     for (UINT y = 0; y < desc.Height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch);
         texels.argb.insert(texels.argb.end(), row, row + desc.Width);
     }
     texture->UnlockRect(0);
     return texels;
 }
 
-int Alpha(uint32_t c) { return int(c >> 24); }
-int Red(uint32_t c) { return int(c >> 16 & 255); }
-int Green(uint32_t c) { return int(c >> 8 & 255); }
-int Blue(uint32_t c) { return int(c & 255); }
-double Lightness(uint32_t c) { return (Red(c) + Green(c) + Blue(c)) / (3.0 * 255); }
+int Alpha(uint32_t c)
+{
+    return int(c >> 24);
+}
+int Red(uint32_t c)
+{
+    return int(c >> 16 & 255);
+}
+int Green(uint32_t c)
+{
+    return int(c >> 8 & 255);
+}
+int Blue(uint32_t c)
+{
+    return int(c & 255);
+}
+double Lightness(uint32_t c)
+{
+    return (Red(c) + Green(c) + Blue(c)) / (3.0 * 255);
+}
 
 class ShippedPictures : public GameFixture {
 protected:
@@ -69,7 +90,8 @@ TEST_F(ShippedPictures, CardsHaveAFigureInEachHalfOnATransparentBackground)
             EXPECT_EQ(Alpha(card.At(half + 64, 64)), 255) << "slot " << slot << ": the middle of a half";
             int opaque = 0;
             for (UINT y = 0; y < 128; ++y) {
-                for (UINT x = half; x < half + 128; ++x) opaque += Alpha(card.At(x, y)) == 255;
+                for (UINT x = half; x < half + 128; ++x)
+                    opaque += Alpha(card.At(x, y)) == 255;
             }
             EXPECT_GT(opaque, 128 * 128 / 5) << "slot " << slot << ": a figure big enough to read at 0.6 units";
             EXPECT_LT(opaque, 128 * 128 * 4 / 5) << "slot " << slot;
@@ -85,7 +107,8 @@ TEST_F(ShippedPictures, PlayerAndEnemyAreClearlyDifferent)
         const Texels card = ReadTexels(textures[kTexPlayer + which]);
         double* sum = which == 0 ? player : enemy;
         for (uint32_t c : card.argb) {
-            if (Alpha(c) < 255) continue;
+            if (Alpha(c) < 255)
+                continue;
             sum[0] += Red(c);
             sum[1] += Green(c);
             sum[2] += Blue(c);
@@ -125,11 +148,12 @@ TEST_F(ShippedPictures, EveryStageTextureLoadsAndTiles)
     int loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator("data/map")) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".bd1" || entry.path().extension() == ".pd1") continue;
+        if (entry.path().extension() == ".bd1" || entry.path().extension() == ".pd1")
+            continue;
         IDirect3DTexture8* texture = nullptr;
-        const HRESULT result = D3DXCreateTextureFromFileExA(device, entry.path().c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
-                                                            D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
-                                                            nullptr, nullptr, &texture);
+        const HRESULT result =
+            D3DXCreateTextureFromFileExA(device, entry.path().c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                         D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &texture);
         ASSERT_GE(result, 0) << name;
         const Texels t = ReadTexels(texture);
         texture->Release();
@@ -140,17 +164,21 @@ TEST_F(ShippedPictures, EveryStageTextureLoadsAndTiles)
         };
         auto column = [&](UINT x0, UINT x1) {
             double sum = 0;
-            for (UINT y = 0; y < t.height; ++y) sum += difference(x0, y, x1, y);
+            for (UINT y = 0; y < t.height; ++y)
+                sum += difference(x0, y, x1, y);
             return sum;
         };
         auto row = [&](UINT y0, UINT y1) {
             double sum = 0;
-            for (UINT x = 0; x < t.width; ++x) sum += difference(x, y0, x, y1);
+            for (UINT x = 0; x < t.width; ++x)
+                sum += difference(x, y0, x, y1);
             return sum;
         };
         double strongestColumn = 0, strongestRow = 0;
-        for (UINT x = 0; x + 1 < t.width; ++x) strongestColumn = std::max(strongestColumn, column(x, x + 1));
-        for (UINT y = 0; y + 1 < t.height; ++y) strongestRow = std::max(strongestRow, row(y, y + 1));
+        for (UINT x = 0; x + 1 < t.width; ++x)
+            strongestColumn = std::max(strongestColumn, column(x, x + 1));
+        for (UINT y = 0; y + 1 < t.height; ++y)
+            strongestRow = std::max(strongestRow, row(y, y + 1));
         EXPECT_LE(column(t.width - 1, 0), 1.25 * strongestColumn) << name << " does not tile from right to left";
         EXPECT_LE(row(t.height - 1, 0), 1.25 * strongestRow) << name << " does not tile from bottom to top";
         ++loaded;

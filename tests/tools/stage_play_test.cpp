@@ -16,7 +16,10 @@
 
 namespace {
 
-std::string ScriptPath(int n) { return std::string(PELLMOOR_STAGES_PATH) + "/stage" + std::to_string(n) + ".keys"; }
+std::string ScriptPath(int n)
+{
+    return std::string(PELLMOOR_STAGES_PATH) + "/stage" + std::to_string(n) + ".keys";
+}
 
 // The frame a script says its stage's goal is reached in ("# The goal is reached in frame N.").
 int StatedClearFrame(const std::string& script)
@@ -39,8 +42,10 @@ std::vector<Clear> ClearFrames(const std::string& trace)
     bool wasClear = false;
     while (std::getline(lines, line)) {
         int frame, state, stage;
-        if (std::sscanf(line.c_str(), "frame %d state %d stage %d", &frame, &state, &stage) != 3) continue;
-        if (state == 2 && !wasClear) clears.push_back(Clear{frame, stage});
+        if (std::sscanf(line.c_str(), "frame %d state %d stage %d", &frame, &state, &stage) != 3)
+            continue;
+        if (state == 2 && !wasClear)
+            clears.push_back(Clear{frame, stage});
         wasClear = state == 2;
     }
     return clears;
@@ -54,13 +59,17 @@ std::string ShiftScript(const std::string& script, int offset)
     std::string line;
     while (std::getline(lines, line)) {
         const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
+        if (hash != std::string::npos)
+            line.erase(hash);
         std::istringstream words(line);
         std::string range, key, keys;
-        if (!(words >> range)) continue;
-        while (words >> key) keys += " " + key;
+        if (!(words >> range))
+            continue;
+        while (words >> key)
+            keys += " " + key;
         int first = 0, last = 0;
-        if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2) last = first = std::atoi(range.c_str());
+        if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2)
+            last = first = std::atoi(range.c_str());
         shifted += std::to_string(first + offset) + "-" + std::to_string(last + offset) + keys + "\n";
     }
     return shifted;
@@ -84,9 +93,10 @@ TEST_P(StageScript, WinsItsStage)
     const int stated = StatedClearFrame(script);
     ASSERT_GT(stated, 0) << "the script names no frame for the goal";
 
-    ToolOutcome played = RunTool(PELLMOOR_SHOT_PATH, "--keys '" + ScriptPath(n) + "' --seed 1 --run " +
-                                                         std::to_string(stated + 1) + " --trace play.trace",
-                                 "SDL_VIDEODRIVER=offscreen");
+    ToolOutcome played =
+        RunTool(PELLMOOR_SHOT_PATH,
+                "--keys '" + ScriptPath(n) + "' --seed 1 --run " + std::to_string(stated + 1) + " --trace play.trace",
+                "SDL_VIDEODRIVER=offscreen");
     ASSERT_EQ(played.status, 0) << played.err;
     EXPECT_EQ(played.out, "") << "no message box: neither caught nor fallen";
     const std::vector<Clear> clears = ClearFrames(ReadText("play.trace"));
@@ -117,13 +127,14 @@ TEST(StageScripts, PlayTheWholeGameToAllClear)
     chained += std::to_string(lastClear + 1) + " RETURN\n";
     WriteText("game.keys", chained);
 
-    ToolOutcome played = RunTool(PELLMOOR_SHOT_PATH, "--keys game.keys --seed 1 --run " + std::to_string(lastClear + 3) +
-                                                         " --trace game.trace",
-                                 "SDL_VIDEODRIVER=offscreen");
+    ToolOutcome played = RunTool(
+        PELLMOOR_SHOT_PATH, "--keys game.keys --seed 1 --run " + std::to_string(lastClear + 3) + " --trace game.trace",
+        "SDL_VIDEODRIVER=offscreen");
     ASSERT_EQ(played.status, 0) << played.err;
     const std::vector<Clear> clears = ClearFrames(ReadText("game.trace"));
     ASSERT_EQ(clears.size(), 4u) << played.out;
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(clears[size_t(n - 1)].stage, n);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(clears[size_t(n - 1)].stage, n);
     EXPECT_EQ(clears[3].frame, lastClear);
     // The only box is the one for the whole game, shown by the Enter after the fourth stage.
     EXPECT_EQ(played.out.rfind("box frame " + std::to_string(lastClear + 1) + " caption \"ALL CLEAR\"", 0), 0u)

@@ -17,15 +17,24 @@
 
 namespace {
 
-ToolOutcome Stage(const std::string& arguments) { return RunTool(PELLMOOR_STAGE_PATH, arguments); }
+ToolOutcome Stage(const std::string& arguments)
+{
+    return RunTool(PELLMOOR_STAGE_PATH, arguments);
+}
 
-std::string ShippedBlockFile(int n) { return std::string(PELLMOOR_DATA_PATH) + "/map/stage" + std::to_string(n) + ".bd1"; }
-std::string ShippedPlacementFile(int n) { return std::string(PELLMOOR_DATA_PATH) + "/map/stage" + std::to_string(n) + ".pd1"; }
+std::string ShippedBlockFile(int n)
+{
+    return std::string(PELLMOOR_DATA_PATH) + "/map/stage" + std::to_string(n) + ".bd1";
+}
+std::string ShippedPlacementFile(int n)
+{
+    return std::string(PELLMOOR_DATA_PATH) + "/map/stage" + std::to_string(n) + ".pd1";
+}
 
 float FloatAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    const uint32_t bits = uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
-                          uint32_t(bytes[offset + 3]) << 24;
+    const uint32_t bits = uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 |
+                          uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24;
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -37,7 +46,10 @@ int32_t Int32At(const std::vector<uint8_t>& bytes, size_t offset)
                    uint32_t(bytes[offset + 3]) << 24);
 }
 
-int Int16At(const std::vector<uint8_t>& bytes, size_t offset) { return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8)); }
+int Int16At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return int16_t(uint16_t(bytes[offset] | bytes[offset + 1] << 8));
+}
 
 // A small good stage: a floor 4 across with its top at 1, the player and the goal on it.
 const char kGoodStage[] =
@@ -96,15 +108,16 @@ TEST(StageTool, BuildWritesEveryFieldAtItsOffset)
     }
     EXPECT_EQ(Int16At(bd1, 310), 1);
     const size_t r = 312;
-    EXPECT_EQ(FloatAt(bd1, r + 4 * 0), 1.0f);    // cornerX[0]
-    EXPECT_EQ(FloatAt(bd1, r + 4 * 1), 11.0f);   // cornerX[1]
-    EXPECT_EQ(FloatAt(bd1, r + 32 + 4 * 0), 22.0f);  // cornerY[0]: the top ring
-    EXPECT_EQ(FloatAt(bd1, r + 32 + 4 * 4), 2.0f);   // cornerY[4]: the bottom ring
-    EXPECT_EQ(FloatAt(bd1, r + 64 + 4 * 2), 33.0f);  // cornerZ[2]
-    EXPECT_EQ(FloatAt(bd1, r + 96), float(1.0 / 20));     // texU[0]: face 0, corner 3
-    EXPECT_EQ(FloatAt(bd1, r + 192), float(33.0 / 20));   // texV[0]
+    EXPECT_EQ(FloatAt(bd1, r + 4 * 0), 1.0f);            // cornerX[0]
+    EXPECT_EQ(FloatAt(bd1, r + 4 * 1), 11.0f);           // cornerX[1]
+    EXPECT_EQ(FloatAt(bd1, r + 32 + 4 * 0), 22.0f);      // cornerY[0]: the top ring
+    EXPECT_EQ(FloatAt(bd1, r + 32 + 4 * 4), 2.0f);       // cornerY[4]: the bottom ring
+    EXPECT_EQ(FloatAt(bd1, r + 64 + 4 * 2), 33.0f);      // cornerZ[2]
+    EXPECT_EQ(FloatAt(bd1, r + 96), float(1.0 / 20));    // texU[0]: face 0, corner 3
+    EXPECT_EQ(FloatAt(bd1, r + 192), float(33.0 / 20));  // texV[0]
     const int32_t faces[6] = {9, -1, 0, 0, 0, 0};
-    for (int j = 0; j < 6; ++j) EXPECT_EQ(Int32At(bd1, r + 288 + 4 * j), faces[j]) << "face " << j;
+    for (int j = 0; j < 6; ++j)
+        EXPECT_EQ(Int32At(bd1, r + 288 + 4 * j), faces[j]) << "face " << j;
     EXPECT_EQ(Int32At(bd1, r + 312), 5);
 
     EXPECT_EQ(Int16At(pd1, 0), 2);
@@ -140,22 +153,28 @@ TEST_P(BuildRefuses, WithTheSourceLine)
 INSTANTIATE_TEST_SUITE_P(
     Sources, BuildRefuses,
     ::testing::Values(
-        Refusal{"rings exchanged", "texture 0 floor.bmp\n# an upside-down cube\ncorners 0 0 0  1 0 0  1 0 1  0 0 1 \\\n 0 1 0  1 1 0  1 1 1  0 1 1\n",
-                "test.stage:3: block 0 is not well formed: its faces point into it"},
-        Refusal{"rings run the other way", "box 0 0 0 5 5 5\ncorners 0 1 0  0 1 1  1 1 1  1 1 0  0 0 0  0 0 1  1 0 1  1 0 0\n",
+        Refusal{
+            "rings exchanged",
+            "texture 0 floor.bmp\n# an upside-down cube\ncorners 0 0 0  1 0 0  1 0 1  0 0 1 \\\n 0 1 0  1 1 0  1 1 1  0 1 1\n",
+            "test.stage:3: block 0 is not well formed: its faces point into it"},
+        Refusal{"rings run the other way",
+                "box 0 0 0 5 5 5\ncorners 0 1 0  0 1 1  1 1 1  1 1 0  0 0 0  0 0 1  1 0 1  1 0 0\n",
                 "test.stage:2: block 1 is not well formed: its faces point into it"},
         Refusal{"a face that is not flat", "corners 0 1 0  1 1 0  1 1 1  0 1 1  0 0 0  1 0 0  1 0 1  0 0 1.5\n",
                 "test.stage:1: block 0 is not well formed: face 4 is not flat"},
         Refusal{"no volume", "corners 0 1 0  1 1 0  1 1 1  0 1 1  0 1 0  1 1 0  1 1 1  0 1 1\n",
                 "test.stage:1: block 0 is not well formed: only 2 of its faces have area"},
         Refusal{"a box of no width", "box 0 0 0 0 1 1\n", "test.stage:1: a box's sizes must be positive"},
-        Refusal{"an undeclared texture", "box 0 0 0 1 1 1 top=stone\n", "test.stage:1: \"stone\" is no declared texture name"},
+        Refusal{"an undeclared texture", "box 0 0 0 1 1 1 top=stone\n",
+                "test.stage:1: \"stone\" is no declared texture name"},
         Refusal{"a heading without its unit", "player 0 0 0 90\n", "test.stage:1: a heading is a number with its unit"},
-        Refusal{"a name too long", "texture 0 abcdefghijklmnopqrstuvwxyz12345.png\n", "test.stage:1: a texture name holds 1 to 30 bytes"},
+        Refusal{"a name too long", "texture 0 abcdefghijklmnopqrstuvwxyz12345.png\n",
+                "test.stage:1: a texture name holds 1 to 30 bytes"},
         Refusal{"an unknown statement", "\n\nbrick 0 0 0\n", "test.stage:3: unknown statement \"brick\""}),
     [](const ::testing::TestParamInfo<Refusal>& info) {
         std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum((unsigned char)c) ? c : '_';
+        for (char& c : name)
+            c = std::isalnum((unsigned char)c) ? c : '_';
         return name;
     });
 
@@ -163,7 +182,8 @@ TEST(StageTool, BuildRefusesMoreThanAHundredBlocks)
 {
     ScopedStageFolder folder;
     std::string source;
-    for (int i = 0; i < 101; ++i) source += "box " + std::to_string(i * 2) + " 0 0 1 1 1\n";
+    for (int i = 0; i < 101; ++i)
+        source += "box " + std::to_string(i * 2) + " 0 0 1 1 1\n";
     ToolOutcome built = BuildStage(source);
     EXPECT_EQ(built.status, 1);
     EXPECT_NE(built.err.find("test.stage:101: a stage holds at most 100 blocks"), std::string::npos) << built.err;
@@ -174,7 +194,8 @@ class ShippedStage : public ::testing::TestWithParam<int> {};
 TEST_P(ShippedStage, CheckFindsNothing)
 {
     ScopedStageFolder folder;
-    ToolOutcome checked = Stage("check '" + ShippedBlockFile(GetParam()) + "' '" + ShippedPlacementFile(GetParam()) + "'");
+    ToolOutcome checked =
+        Stage("check '" + ShippedBlockFile(GetParam()) + "' '" + ShippedPlacementFile(GetParam()) + "'");
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_EQ(checked.out.find("finding:"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find(": 0 findings"), std::string::npos) << checked.out;
@@ -185,7 +206,8 @@ TEST_P(ShippedStage, DumpThenBuildGivesTheSameFiles)
     ScopedStageFolder folder;
     const int n = GetParam();
     const std::string name = "stage" + std::to_string(n);
-    ToolOutcome dumped = Stage("dump '" + ShippedBlockFile(n) + "' '" + ShippedPlacementFile(n) + "' " + name + ".stage");
+    ToolOutcome dumped =
+        Stage("dump '" + ShippedBlockFile(n) + "' '" + ShippedPlacementFile(n) + "' " + name + ".stage");
     ASSERT_EQ(dumped.status, 0) << dumped.err;
     ToolOutcome built = Stage("build " + name + ".stage again");
     ASSERT_EQ(built.status, 0) << built.err;
@@ -229,7 +251,7 @@ TEST(StageTool, DumpNamesTheBytesThatWillNotSurvive)
     ASSERT_EQ(BuildStage(kGoodStage).status, 0);
     std::vector<uint8_t> bd1 = ReadBytes("map/test.bd1");
     std::vector<uint8_t> pd1 = ReadBytes("map/test.pd1");
-    bd1[20] = 'x';   // after the zero that ends "floor.bmp"
+    bd1[20] = 'x';         // after the zero that ends "floor.bmp"
     pd1[2 + 20 + 18] = 1;  // a reserved byte of placement 1
     WriteFileBytes("odd.bd1", bd1);
     WriteFileBytes("odd.pd1", pd1);
@@ -268,13 +290,17 @@ TEST_P(CheckFinds, TheFault)
 INSTANTIATE_TEST_SUITE_P(
     Stages, CheckFinds,
     ::testing::Values(
-        Fault{"an inward block", "corners 30 0 0  40 0 0  40 0 10  30 0 10  30 10 0  40 10 0  40 10 10  30 10 10 unchecked\n",
+        Fault{"an inward block",
+              "corners 30 0 0  40 0 0  40 0 10  30 0 10  30 10 0  40 10 0  40 10 10  30 10 10 unchecked\n",
               "block 1: every face normal points into the block"},
-        Fault{"a block with no volume", "corners 30 0 0  50 0 0  50 0 20  30 0 20  35 0 5  45 0 5  45 0 15  35 0 15 unchecked\n",
+        Fault{"a block with no volume",
+              "corners 30 0 0  50 0 0  50 0 20  30 0 20  35 0 5  45 0 5  45 0 15  35 0 15 unchecked\n",
               "block 1: it encloses no volume"},
-        Fault{"a block of two faces", "corners 30 1 0  40 1 0  40 1 10  30 1 10  30 1 0  40 1 0  40 1 10  30 1 10 unchecked\n",
+        Fault{"a block of two faces",
+              "corners 30 1 0  40 1 0  40 1 10  30 1 10  30 1 0  40 1 0  40 1 10  30 1 10 unchecked\n",
               "block 1: only 2 of its faces have area"},
-        Fault{"a face that is not flat", "corners 30 10 0  40 10 0  40 10 10  30 10 10  30 0 0  40 0 0  40 0 10  30 0 15 unchecked\n",
+        Fault{"a face that is not flat",
+              "corners 30 10 0  40 10 0  40 10 10  30 10 10  30 0 0  40 0 0  40 0 10  30 0 15 unchecked\n",
               "block 1 face 4: not flat"},
         Fault{"a missing goal", "!texture 0 floor.bmp\nbox -20 0 -20 40 10 40\nplayer 0 10 0\n", "no goal"},
         Fault{"a missing player", "!texture 0 floor.bmp\nbox -20 0 -20 40 10 40\ngoal 0 10 0\n", "no player start"},
@@ -284,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
               "placement 0: no block under the player start"},
         Fault{"a texture name leaving ./data/", "texture 1 ../../secret.png\n",
               "texture 1 \"../../secret.png\": the name leaves ./data/"},
-        Fault{"a texture file missing", "texture 2 missing.png\n", "texture 2 \"missing.png\": missing from the stage directory"},
+        Fault{"a texture file missing", "texture 2 missing.png\n",
+              "texture 2 \"missing.png\": missing from the stage directory"},
         Fault{"a face on a slot with no name", "box 30 0 0 10 10 10 top=4\n", "texture 4: no name, but faces use it"},
         Fault{"a corner that is not a number",
               "corners 30 10 0  40 10 0  40 10 10  30 10 10  30 0 0  40 0 0  40 0 10  bits:7fc00000 0 10 unchecked\n",
@@ -296,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
               "21 actor placements: only the first 20 are spawned"}),
     [](const ::testing::TestParamInfo<Fault>& info) {
         std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum((unsigned char)c) ? c : '_';
+        for (char& c : name)
+            c = std::isalnum((unsigned char)c) ? c : '_';
         return name;
     });
 
@@ -332,8 +360,10 @@ TEST(StageTool, CheckReportsTheFilesTheGameRefuses)
         const char* arguments;
         const char* finding;
     } cases[] = {
-        {"map/negative.bd1 map/test.pd1", "finding: map/negative.bd1: negative block count -1 (the game refuses the stage)"},
-        {"map/test.bd1 map/short.pd1", "finding: map/short.pd1: too short to hold its 2-byte header (the game refuses the stage)"},
+        {"map/negative.bd1 map/test.pd1",
+         "finding: map/negative.bd1: negative block count -1 (the game refuses the stage)"},
+        {"map/test.bd1 map/short.pd1",
+         "finding: map/short.pd1: too short to hold its 2-byte header (the game refuses the stage)"},
         {"map/test.bd1 map/missing.pd1", "finding: map/missing.pd1: cannot be opened (the game refuses the stage)"},
     };
     for (const auto& c : cases) {
@@ -382,7 +412,7 @@ TEST(StageTool, MapDrawsTheStageFromAbove)
         const uint8_t* p = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch + 4 * x;
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     };
-    EXPECT_EQ(pixel(2, 2), 0x004040u);                 // outside every block
+    EXPECT_EQ(pixel(2, 2), 0x004040u);     // outside every block
     EXPECT_NE(pixel(72, 216), 0x004040u);  // on the floor's top, at (-1.5, -1.5)
     SDL_FreeSurface(picture);
 }

@@ -8,8 +8,8 @@
 
 ToolOutcome RunTool(const std::string& program, const std::string& arguments, const std::string& environment)
 {
-    const std::string command = environment + " '" + program + "' " + arguments +
-                                " > tool.out 2> tool.err; echo $? > tool.status";
+    const std::string command =
+        environment + " '" + program + "' " + arguments + " > tool.out 2> tool.err; echo $? > tool.status";
     const int ignored = std::system(command.c_str());
     (void)ignored;
     ToolOutcome outcome;

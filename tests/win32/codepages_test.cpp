@@ -24,8 +24,8 @@ std::string FromWide(UINT codePage, DWORD flags, const std::vector<unsigned>& un
 {
     std::vector<WCHAR> in(units.begin(), units.end());
     char out[64];
-    const int count = WideCharToMultiByte(codePage, flags, in.data(), int(in.size()), out, sizeof out, defaultChar,
-                                          usedDefault);
+    const int count =
+        WideCharToMultiByte(codePage, flags, in.data(), int(in.size()), out, sizeof out, defaultChar, usedDefault);
     return count > 0 ? std::string(out, size_t(count)) : "<failed>";
 }
 
@@ -45,7 +45,12 @@ TEST(MultiByteToWideChar, Conversions)
         {"the game's own texts: the ANSI code page is 932", CP_ACP, kNoFlags, "\x83\x51", {0x30B2}},
         {"a cut character, strict", 932, MB_ERR_INVALID_CHARS, "a\x83", {}},
         {"a cut character, replaced", 932, kNoFlags, "a\x83", {'a', 0x30FB}},
-        {"no character, replaced and passed", 932, kNoFlags, "\xFF" "b", {0x30FB, 'b'}},
+        {"no character, replaced and passed",
+         932,
+         kNoFlags,
+         "\xFF"
+         "b",
+         {0x30FB, 'b'}},
         {"an embedded zero is converted", 932, kNoFlags, std::string("a\0b", 3), {'a', 0, 'b'}},
         {"UTF-8", CP_UTF8, MB_ERR_INVALID_CHARS, "\xE3\x82\xBD\xF0\x9F\x98\x80", {0x30BD, 0xD83D, 0xDE00}},
         {"broken UTF-8, strict", CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3(", {}},
@@ -76,7 +81,9 @@ TEST(WideCharToMultiByte, Conversions)
     EXPECT_EQ(FromWide(CP_UTF8, WC_ERR_INVALID_CHARS, {0x30BD, '\\', 0xD83D, 0xDE00}),
               "\xE3\x82\xBD\\\xF0\x9F\x98\x80");
     EXPECT_EQ(FromWide(CP_UTF8, WC_ERR_INVALID_CHARS, {'a', 0xD800}), "<failed>");
-    EXPECT_EQ(FromWide(CP_UTF8, kNoFlags, {'a', 0xD800, 'b'}), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(FromWide(CP_UTF8, kNoFlags, {'a', 0xD800, 'b'}),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(FromWide(932, kNoFlags, {0x30BD, 'x', 0x8868}), "\x83\x5Cx\x95\x5C");
 
     // A character code page 932 cannot hold becomes the default character, and says so.

@@ -83,8 +83,8 @@ TEST_F(Messages, ShiftKeysBySide)
         bool shift, left, right;  // the table after the step
     };
     const Step steps[] = {
-        {VK_RSHIFT, true, true, false, true},   {VK_LSHIFT, true, true, true, true},
-        {VK_RSHIFT, false, true, true, false},  {VK_LSHIFT, true, true, true, false},  // auto-repeat
+        {VK_RSHIFT, true, true, false, true},    {VK_LSHIFT, true, true, true, true},
+        {VK_RSHIFT, false, true, true, false},   {VK_LSHIFT, true, true, true, false},  // auto-repeat
         {VK_LSHIFT, false, false, false, false},
     };
     for (const Step& step : steps) {
@@ -196,7 +196,10 @@ TEST(Text, CodePage932ToUtf8)
         // "ぎゃひぃ(;´;Д;`)"
         {"GAME OVER text", "\x82\xac\x82\xe1\x82\xd0\x82\xa1(;\x81\x4c;\x84\x44;`)", 128,
          "\xe3\x81\x8e\xe3\x82\x83\xe3\x81\xb2\xe3\x81\x83(;\xc2\xb4;\xd0\x94;`)"},
-        {"bytes that start nothing", "a\xa0" "b\x80", 64, "a?b?"},
+        {"bytes that start nothing",
+         "a\xa0"
+         "b\x80",
+         64, "a?b?"},
         {"lone lead byte at the end", "ab\x82", 64, "ab?"},
         {"cut to fit, never inside a character", "\x82\xa0\x82\xa0", 6, "\xe3\x81\x82"},
     };

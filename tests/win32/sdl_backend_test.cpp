@@ -80,8 +80,8 @@ protected:
         ASSERT_NE(RegisterClassExA(&windowClass), 0);
         window = CreateWindowExA(0, "template", "pellmoor", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
                                  640 + 2 * GetSystemMetrics(SM_CXDLGFRAME),
-                                 480 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION), NULL,
-                                 NULL, NULL, NULL);
+                                 480 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION), NULL, NULL,
+                                 NULL, NULL);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         ShowWindow(window, SW_SHOWDEFAULT);
         // Whatever the driver said about the new window is not part of these tests.

@@ -22,7 +22,7 @@ Image MakeImage(int width, int height, Colour fill);
 Colour& PixelAt(Image& image, int x, int y);
 Colour PixelAt(const Image& image, int x, int y);  // wraps around the edges
 Colour Mix(Colour a, Colour b, float t);
-Colour Scale(Colour c, float f);  // colour times f, alpha kept
+Colour Scale(Colour c, float f);         // colour times f, alpha kept
 Colour Over(Colour top, Colour bottom);  // top drawn over bottom
 Colour FromHex(uint32_t rgb, float alpha = 1.0f);
 float Clamp01(float v);

@@ -10,15 +10,22 @@ namespace {
 struct Pen {
     Image& image;
     double size;
-    void Ellipse(double cx, double cy, double rx, double ry, Colour c) { FillEllipse(image, cx * size, cy * size, rx * size, ry * size, c); }
-    void Circle(double cx, double cy, double r, Colour c) { Ellipse(cx, cy, r, r, c); }
+    void Ellipse(double cx, double cy, double rx, double ry, Colour c)
+    {
+        FillEllipse(image, cx * size, cy * size, rx * size, ry * size, c);
+    }
+    void Circle(double cx, double cy, double r, Colour c)
+    {
+        Ellipse(cx, cy, r, r, c);
+    }
     void Capsule(double x0, double y0, double x1, double y1, double r, Colour c)
     {
         FillCapsule(image, x0 * size, y0 * size, x1 * size, y1 * size, r * size, c);
     }
     void Polygon(std::vector<double> xy, Colour c)
     {
-        for (double& v : xy) v *= size;
+        for (double& v : xy)
+            v *= size;
         FillPolygon(image, xy, c);
     }
 };
@@ -48,16 +55,17 @@ void DrawHero(Pen& pen, bool front, const Params& p)
         pen.Circle(staffX + 0.02, 0.63, 0.04, skin);
         pen.Circle(otherHandX, 0.7, 0.04, skin);
     };
-    if (!front) arms();
+    if (!front)
+        arms();
     pen.Polygon({0.34, 0.46, 0.66, 0.46, 0.77, 0.9, 0.23, 0.9}, front ? cloak : cloakDark);
     if (front) {
-        pen.Polygon({0.44, 0.5, 0.56, 0.5, 0.6, 0.88, 0.4, 0.88}, FromHex(0xe8e0c8));  // tunic
+        pen.Polygon({0.44, 0.5, 0.56, 0.5, 0.6, 0.88, 0.4, 0.88}, FromHex(0xe8e0c8));    // tunic
         pen.Polygon({0.31, 0.66, 0.69, 0.66, 0.7, 0.71, 0.3, 0.71}, FromHex(0x6a4020));  // belt
         pen.Ellipse(0.5, 0.685, 0.035, 0.03, FromHex(0xf0c040));
         arms();
     } else {
         pen.Polygon({0.34, 0.52, 0.66, 0.52, 0.68, 0.76, 0.32, 0.76}, FromHex(0x7a5030));  // pack
-        pen.Polygon({0.34, 0.52, 0.66, 0.52, 0.66, 0.6, 0.34, 0.6}, FromHex(0x946238));   // its flap
+        pen.Polygon({0.34, 0.52, 0.66, 0.52, 0.66, 0.6, 0.34, 0.6}, FromHex(0x946238));    // its flap
         pen.Ellipse(0.5, 0.6, 0.03, 0.025, FromHex(0xf0c040));
         pen.Capsule(0.36, 0.47, 0.36, 0.53, 0.018, FromHex(0x5a3a20));
         pen.Capsule(0.64, 0.47, 0.64, 0.53, 0.018, FromHex(0x5a3a20));
@@ -69,7 +77,8 @@ void DrawHero(Pen& pen, bool front, const Params& p)
     pen.Circle(0.5, 0.3, 0.2, front ? cloak : cloakDark);
     if (front) {
         pen.Ellipse(0.5, 0.33, 0.14, 0.13, skin);
-        pen.Polygon({0.37, 0.29, 0.45, 0.22, 0.55, 0.22, 0.63, 0.29, 0.55, 0.26, 0.45, 0.26}, FromHex(0xb0602a));  // fringe
+        pen.Polygon({0.37, 0.29, 0.45, 0.22, 0.55, 0.22, 0.63, 0.29, 0.55, 0.26, 0.45, 0.26},
+                    FromHex(0xb0602a));  // fringe
         pen.Ellipse(0.445, 0.34, 0.025, 0.04, FromHex(0x202838));
         pen.Ellipse(0.555, 0.34, 0.025, 0.04, FromHex(0x202838));
         pen.Circle(0.452, 0.325, 0.01, FromHex(0xffffff));
@@ -78,7 +87,7 @@ void DrawHero(Pen& pen, bool front, const Params& p)
         pen.Ellipse(0.59, 0.39, 0.025, 0.015, FromHex(0xf09a8a));
         pen.Capsule(0.48, 0.405, 0.52, 0.405, 0.008, FromHex(0x803030));
     } else {
-        pen.Ellipse(0.5, 0.26, 0.12, 0.06, Scale(cloak, 0.85f));  // a fold of the hood
+        pen.Ellipse(0.5, 0.26, 0.12, 0.06, Scale(cloak, 0.85f));      // a fold of the hood
         pen.Polygon({0.44, 0.44, 0.56, 0.44, 0.5, 0.56}, cloakDark);  // its point down the back
     }
 }
@@ -163,7 +172,8 @@ void DrawFairy(Pen& pen, bool front, const Params& p)
     }
     // The sparkle of the wand.
     const double sx = front ? 0.3 : 0.7;
-    pen.Polygon({sx, 0.22, sx + 0.025, 0.3, sx + 0.1, 0.32, sx + 0.025, 0.34, sx, 0.42, sx - 0.025, 0.34, sx - 0.1, 0.32, sx - 0.025, 0.3},
+    pen.Polygon({sx, 0.22, sx + 0.025, 0.3, sx + 0.1, 0.32, sx + 0.025, 0.34, sx, 0.42, sx - 0.025, 0.34, sx - 0.1,
+                 0.32, sx - 0.025, 0.3},
                 FromHex(0xffffff));
 }
 
@@ -173,9 +183,12 @@ void DrawFigureView(const std::string& kind, bool front, const Params& params, I
 {
     Image layer = MakeImage(view.width, view.height, Colour{0, 0, 0, 0});
     Pen pen{layer, double(view.width)};
-    if (kind == "hero") DrawHero(pen, front, params);
-    else if (kind == "imp") DrawImp(pen, front, params);
-    else DrawFairy(pen, front, params);
+    if (kind == "hero")
+        DrawHero(pen, front, params);
+    else if (kind == "imp")
+        DrawImp(pen, front, params);
+    else
+        DrawFairy(pen, front, params);
     const double outline = params.Number("outline", 2.5) * view.width / 128.0;
     CompositeOutlined(view, layer, kind == "fairy" ? 0 : outline, params.Hue("outline_colour", FromHex(0x141018)));
 }

@@ -11,12 +11,16 @@
 
 namespace {
 
-uint8_t Byte(float v) { return uint8_t(std::lround(Clamp01(v) * 255)); }
+uint8_t Byte(float v)
+{
+    return uint8_t(std::lround(Clamp01(v) * 255));
+}
 
 bool HasAlpha(const Image& image)
 {
     for (const Colour& c : image.pixels) {
-        if (Byte(c.a) != 255) return true;
+        if (Byte(c.a) != 255)
+            return true;
     }
     return false;
 }
@@ -25,7 +29,8 @@ SDL_Surface* ToSurface(const Image& image, bool alpha)
 {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, alpha ? 32 : 24,
                                                           alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
-    if (!surface) return nullptr;
+    if (!surface)
+        return nullptr;
     for (int y = 0; y < image.height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
         for (int x = 0; x < image.width; ++x) {
@@ -34,7 +39,8 @@ SDL_Surface* ToSurface(const Image& image, bool alpha)
             p[0] = Byte(c.r);
             p[1] = Byte(c.g);
             p[2] = Byte(c.b);
-            if (alpha) p[3] = Byte(c.a);
+            if (alpha)
+                p[3] = Byte(c.a);
         }
     }
     return surface;
@@ -65,7 +71,8 @@ Image HalfSize(const Image& image)
 
 void PutU32(std::vector<uint8_t>* out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out->push_back(uint8_t(v >> (8 * i)));
 }
 
 constexpr uint32_t kDdsCaps = 0x1, kDdsHeight = 0x2, kDdsWidth = 0x4, kDdsPitch = 0x8, kDdsPixelFormat = 0x1000,
@@ -79,26 +86,29 @@ std::vector<uint8_t> EncodeDds(const Image& image, const std::string& format)
 {
     const bool dxt5 = format == "dxt5";
     std::vector<Image> levels{image};
-    while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(HalfSize(levels.back()));
+    while (levels.back().width > 1 || levels.back().height > 1)
+        levels.push_back(HalfSize(levels.back()));
     const uint32_t blocksWide = uint32_t(std::max(1, (image.width + 3) / 4));
     const uint32_t blocksHigh = uint32_t(std::max(1, (image.height + 3) / 4));
 
     std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
     PutU32(&out, 124);
-    PutU32(&out, kDdsCaps | kDdsHeight | kDdsWidth | kDdsPixelFormat | kDdsMipMapCount |
-                     (dxt5 ? kDdsLinearSize : kDdsPitch));
+    PutU32(&out,
+           kDdsCaps | kDdsHeight | kDdsWidth | kDdsPixelFormat | kDdsMipMapCount | (dxt5 ? kDdsLinearSize : kDdsPitch));
     PutU32(&out, uint32_t(image.height));
     PutU32(&out, uint32_t(image.width));
     PutU32(&out, dxt5 ? blocksWide * blocksHigh * 16 : uint32_t(image.width) * 4);
     PutU32(&out, 0);  // depth
     PutU32(&out, uint32_t(levels.size()));
-    for (int i = 0; i < 11; ++i) PutU32(&out, 0);
+    for (int i = 0; i < 11; ++i)
+        PutU32(&out, 0);
     // Pixel format.
     PutU32(&out, 32);
     if (dxt5) {
         PutU32(&out, kPixelFourCc);
         PutU32(&out, uint32_t('D') | uint32_t('X') << 8 | uint32_t('T') << 16 | uint32_t('5') << 24);
-        for (int i = 0; i < 5; ++i) PutU32(&out, 0);
+        for (int i = 0; i < 5; ++i)
+            PutU32(&out, 0);
     } else {
         PutU32(&out, kPixelRgb | kPixelAlpha);
         PutU32(&out, 0);
@@ -109,7 +119,8 @@ std::vector<uint8_t> EncodeDds(const Image& image, const std::string& format)
         PutU32(&out, 0xFF000000);
     }
     PutU32(&out, kCapsTexture | (levels.size() > 1 ? kCapsComplex | kCapsMipMap : 0));
-    for (int i = 0; i < 4; ++i) PutU32(&out, 0);
+    for (int i = 0; i < 4; ++i)
+        PutU32(&out, 0);
 
     for (const Image& level : levels) {
         std::vector<uint8_t> rgba;
@@ -166,10 +177,14 @@ bool SavePicture(const Image& image, const std::string& path, const Params& para
         return false;
     }
     int result;
-    if (extension == "bmp") result = SDL_SaveBMP(surface, path.c_str());
-    else if (extension == "png") result = IMG_SavePNG(surface, path.c_str());
-    else result = IMG_SaveJPG(surface, path.c_str(), int(params.Number("quality", 90)));
+    if (extension == "bmp")
+        result = SDL_SaveBMP(surface, path.c_str());
+    else if (extension == "png")
+        result = IMG_SavePNG(surface, path.c_str());
+    else
+        result = IMG_SaveJPG(surface, path.c_str(), int(params.Number("quality", 90)));
     SDL_FreeSurface(surface);
-    if (result != 0) *error = SDL_GetError();
+    if (result != 0)
+        *error = SDL_GetError();
     return result == 0;
 }

@@ -36,10 +36,14 @@ static bool DrawOne(const std::string& line, const std::string& outDir, std::str
     const bool card = pattern == "figure";
     Image image = MakeImage(width, height, card ? Colour{0, 0, 0, 0} : Colour{0, 0, 0, 1});
     bool drawn;
-    if (card) drawn = DrawFigureCard(params, image, error);
-    else if (pattern == "title") drawn = DrawTitle(params, image, error);
-    else drawn = DrawPattern(pattern, params, image, error);
-    if (!drawn) return false;
+    if (card)
+        drawn = DrawFigureCard(params, image, error);
+    else if (pattern == "title")
+        drawn = DrawTitle(params, image, error);
+    else
+        drawn = DrawPattern(pattern, params, image, error);
+    if (!drawn)
+        return false;
     const std::filesystem::path path = std::filesystem::path(outDir) / output;
     std::error_code made;
     std::filesystem::create_directories(path.parent_path(), made);
@@ -72,7 +76,8 @@ int main(int argc, char** argv)
                 break;
             }
         }
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
         std::string error;
         if (!DrawOne(line, argv[2], &error)) {
             std::fprintf(stderr, "%s:%d: %s\n", argv[1], number, error.c_str());

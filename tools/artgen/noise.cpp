@@ -14,7 +14,10 @@ Image MakeImage(int width, int height, Colour fill)
     return image;
 }
 
-Colour& PixelAt(Image& image, int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; }
+Colour& PixelAt(Image& image, int x, int y)
+{
+    return image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+}
 
 Colour PixelAt(const Image& image, int x, int y)
 {
@@ -23,19 +26,26 @@ Colour PixelAt(const Image& image, int x, int y)
     return image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
 }
 
-float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+float Clamp01(float v)
+{
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 
 Colour Mix(Colour a, Colour b, float t)
 {
     return Colour{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Colour Scale(Colour c, float f) { return Colour{Clamp01(c.r * f), Clamp01(c.g * f), Clamp01(c.b * f), c.a}; }
+Colour Scale(Colour c, float f)
+{
+    return Colour{Clamp01(c.r * f), Clamp01(c.g * f), Clamp01(c.b * f), c.a};
+}
 
 Colour Over(Colour top, Colour bottom)
 {
     const float a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0) return Colour{top.r, top.g, top.b, 0};
+    if (a <= 0)
+        return Colour{top.r, top.g, top.b, 0};
     auto channel = [&](float t, float b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
     return Colour{channel(top.r, bottom.r), channel(top.g, bottom.g), channel(top.b, bottom.b), a};
 }
@@ -60,11 +70,13 @@ double Params::Number(const std::string& key, double fallback) const
 Colour Params::Hue(const std::string& key, Colour fallback) const
 {
     auto found = values.find(key);
-    if (found == values.end() || found->second.size() < 7 || found->second[0] != '#') return fallback;
+    if (found == values.end() || found->second.size() < 7 || found->second[0] != '#')
+        return fallback;
     const std::string& s = found->second;
     const uint32_t rgb = uint32_t(std::strtoul(s.substr(1, 6).c_str(), nullptr, 16));
     float alpha = 1.0f;
-    if (s.size() >= 9) alpha = float(std::strtoul(s.substr(7, 2).c_str(), nullptr, 16)) / 255;
+    if (s.size() >= 9)
+        alpha = float(std::strtoul(s.substr(7, 2).c_str(), nullptr, 16)) / 255;
     return FromHex(rgb, alpha);
 }
 
@@ -84,7 +96,10 @@ float HashUnit(uint32_t a, uint32_t b, uint32_t c, uint32_t seed)
     return float(Hash(a, b, c, seed) >> 8) / float(1 << 24);
 }
 
-static int Wrap(int v, int period) { return ((v % period) + period) % period; }
+static int Wrap(int v, int period)
+{
+    return ((v % period) + period) % period;
+}
 
 float TileNoise(double x, double y, int period, uint32_t seed)
 {

@@ -8,7 +8,10 @@
 
 namespace {
 
-uint32_t SeedOf(const Params& p) { return uint32_t(p.Number("seed", 1)); }
+uint32_t SeedOf(const Params& p)
+{
+    return uint32_t(p.Number("seed", 1));
+}
 
 // Calls f(u, v) for every pixel centre, u and v in [0, 1).
 void EachPixel(Image& image, const std::function<Colour(double, double)>& f)
@@ -27,8 +30,10 @@ Colour Ground(const Params& p, double u, double v, uint32_t seed)
     const float n = TileFractal(u * period, v * period, period, int(p.Number("octaves", 4)), seed);
     const float contrast = float(p.Number("contrast", 1.0));
     const float t = Clamp01(0.5f + (n - 0.5f) * 2.2f * contrast);
-    Colour c = t < 0.5f ? Mix(p.Hue("dark", Scale(p.Hue("base", FromHex(0x808080)), 0.7f)), p.Hue("base", FromHex(0x808080)), t * 2)
-                        : Mix(p.Hue("base", FromHex(0x808080)), p.Hue("light", Scale(p.Hue("base", FromHex(0x808080)), 1.25f)), t * 2 - 1);
+    Colour c = t < 0.5f ? Mix(p.Hue("dark", Scale(p.Hue("base", FromHex(0x808080)), 0.7f)),
+                              p.Hue("base", FromHex(0x808080)), t * 2)
+                        : Mix(p.Hue("base", FromHex(0x808080)),
+                              p.Hue("light", Scale(p.Hue("base", FromHex(0x808080)), 1.25f)), t * 2 - 1);
     const double strata = p.Number("strata", 0);
     if (strata > 0) {  // horizontal layers, for cliff faces
         const float wobble = TileNoise(u * 4, v * 4, 4, seed + 9) * 0.6f;
@@ -46,10 +51,14 @@ Colour Ground(const Params& p, double u, double v, uint32_t seed)
 // the bottom and right. fx, fy are the position inside the cell (0..1), w the bevel's width.
 float Bevel(double fx, double fy, double wx, double wy)
 {
-    if (fy < wy) return 1.18f;
-    if (fx < wx) return 1.10f;
-    if (fy > 1 - wy) return 0.78f;
-    if (fx > 1 - wx) return 0.86f;
+    if (fy < wy)
+        return 1.18f;
+    if (fx < wx)
+        return 1.10f;
+    if (fy > 1 - wy)
+        return 0.78f;
+    if (fx > 1 - wx)
+        return 0.86f;
     return 1.0f;
 }
 
@@ -66,7 +75,8 @@ void Bricks(const Params& p, Image& image)
         const int col = int(std::floor(rx)) % cols;
         const double fx = rx - std::floor(rx), fy = ry - row;
         Colour mortar = Scale(p.Hue("mortar", FromHex(0xb0a898)), 0.85f + 0.3f * TileNoise(u * 32, v * 32, 32, seed));
-        if (fx < mortarX || fy < mortarY) return mortar;
+        if (fx < mortarX || fy < mortarY)
+            return mortar;
         const float shade = HashUnit(uint32_t(col), uint32_t(row), 5, seed);
         Colour c = Mix(p.Hue("brick", FromHex(0x9a4a32)), p.Hue("brick2", FromHex(0x7a3422)), shade);
         c = Scale(c, 0.8f + 0.4f * TileFractal(u * 16, v * 16, 16, 3, seed + 1));
@@ -94,13 +104,16 @@ void Planks(const Params& p, Image& image)
         c = Scale(c, 0.82f + 0.36f * grain);
         const float ring = float(std::sin((across * count * 6 + grain * 5) * std::numbers::pi));
         c = Scale(c, 1.0f + 0.05f * ring);
-        if (f < 0.06 || f > 0.94) c = Scale(c, 0.55f);
-        if (a < 0.012 || a > 0.988) c = Scale(c, 0.6f);
+        if (f < 0.06 || f > 0.94)
+            c = Scale(c, 0.55f);
+        if (a < 0.012 || a > 0.988)
+            c = Scale(c, 0.6f);
         if (p.Number("nails", 1) != 0) {
             for (double nail : {0.04, 0.96}) {
                 const double dx = (a - nail) * (vertical ? image.height : image.width);
                 const double dy = (f - 0.5) / count * (vertical ? image.width : image.height);
-                if (dx * dx + dy * dy < 2.2) c = p.Hue("nail", FromHex(0x3a3a40));
+                if (dx * dx + dy * dy < 2.2)
+                    c = p.Hue("nail", FromHex(0x3a3a40));
             }
         }
         return c;
@@ -116,7 +129,8 @@ void Tiles(const Params& p, Image& image)
         const double tx = u * count, ty = v * count;
         const int ix = int(tx), iy = int(ty);
         const double fx = tx - ix, fy = ty - iy;
-        if (fx < grout || fy < grout) return Scale(p.Hue("grout", FromHex(0x505050)), 0.9f + 0.2f * TileNoise(u * 64, v * 64, 64, seed));
+        if (fx < grout || fy < grout)
+            return Scale(p.Hue("grout", FromHex(0x505050)), 0.9f + 0.2f * TileNoise(u * 64, v * 64, 64, seed));
         const float tone = HashUnit(uint32_t(ix), uint32_t(iy), 13, seed);
         Colour c = Mix(p.Hue("tile", FromHex(0xc8c0b0)), p.Hue("tile2", FromHex(0xa8a090)), tone);
         const int period = int(p.Number("period", 8));
@@ -142,7 +156,8 @@ void Cobble(const Params& p, Image& image)
         Colour c = Mix(p.Hue("stone", FromHex(0x8a8478)), p.Hue("stone2", FromHex(0x6e685e)), tone);
         c = Scale(c, 0.85f + 0.3f * TileFractal(u * 16, v * 16, 16, 3, seed + 3));
         c = Scale(c, 1.12f - 0.35f * cell.nearest);  // rounded: lighter in the middle
-        if (edge < 0.08f) return Mix(p.Hue("gap", FromHex(0x3a352e)), c, edge / 0.08f * 0.4f);
+        if (edge < 0.08f)
+            return Mix(p.Hue("gap", FromHex(0x3a352e)), c, edge / 0.08f * 0.4f);
         return c;
     });
 }
@@ -162,13 +177,15 @@ void Metal(const Params& p, Image& image)
             for (double ry : {0.08, 0.92}) {
                 const double dx = (fx - rx) * image.width / count, dy = (fy - ry) * image.height / count;
                 const double d2 = dx * dx + dy * dy;
-                if (d2 < 9) c = Scale(p.Hue("rivet", FromHex(0xa0a4ac)), dy < 0 ? 1.2f : 0.8f);
+                if (d2 < 9)
+                    c = Scale(p.Hue("rivet", FromHex(0xa0a4ac)), dy < 0 ? 1.2f : 0.8f);
             }
         }
         const double rust = p.Number("rust", 0);
         if (rust > 0) {
             const float r = TileFractal(u * 6, v * 6, 6, 4, seed + 5);
-            if (r > 1 - rust) c = Mix(c, p.Hue("rust_colour", FromHex(0x8a4a20)), Clamp01((r - (1 - float(rust))) * 6));
+            if (r > 1 - rust)
+                c = Mix(c, p.Hue("rust_colour", FromHex(0x8a4a20)), Clamp01((r - (1 - float(rust))) * 6));
         }
         return c;
     });
@@ -197,7 +214,8 @@ void Crystal(const Params& p, Image& image)
         Colour c = Mix(p.Hue("base", FromHex(0x5030a0)), p.Hue("light", FromHex(0xb090f0)), facet * 0.7f);
         c = Scale(c, 0.8f + 0.5f * cell.nearest);
         const float edge = cell.second - cell.nearest;
-        if (edge < 0.05f) c = Mix(p.Hue("edge", FromHex(0xf0e0ff)), c, edge / 0.05f);
+        if (edge < 0.05f)
+            c = Mix(p.Hue("edge", FromHex(0xf0e0ff)), c, edge / 0.05f);
         return c;
     });
 }
@@ -278,7 +296,8 @@ void Grass(const Params& p, Image& image)
         const double y = HashUnit(uint32_t(i), 1, 29, seed) * image.height;
         const double lean = (HashUnit(uint32_t(i), 2, 29, seed) - 0.5) * 3;
         const double length = 2.5 + 3 * HashUnit(uint32_t(i), 3, 29, seed);
-        const Colour c = Mix(p.Hue("blade", FromHex(0x3c7a2a)), p.Hue("blade2", FromHex(0x8cc04a)), HashUnit(uint32_t(i), 4, 29, seed));
+        const Colour c = Mix(p.Hue("blade", FromHex(0x3c7a2a)), p.Hue("blade2", FromHex(0x8cc04a)),
+                             HashUnit(uint32_t(i), 4, 29, seed));
         for (int wy = -1; wy <= 1; ++wy) {
             for (int wx = -1; wx <= 1; ++wx) {
                 const double bx = x + wx * image.width, by = y + wy * image.height;
@@ -320,7 +339,8 @@ void RoofTiles(const Params& p, Image& image)
         const float tone = HashUnit(uint32_t(col), uint32_t(row), 31, seed);
         Colour c = Mix(p.Hue("tile", FromHex(0xa04030)), p.Hue("tile2", FromHex(0x803020)), tone);
         c = Scale(c, 0.85f + 0.3f * TileFractal(u * 8, v * 8, 8, 3, seed));
-        if (fy > bottom) return Scale(p.Hue("shadow", FromHex(0x402018)), 1.0f);
+        if (fy > bottom)
+            return Scale(p.Hue("shadow", FromHex(0x402018)), 1.0f);
         return Scale(c, float(0.75 + 0.45 * fy / bottom));
     });
 }

@@ -9,22 +9,26 @@
 std::string FindFontFile(const std::string& family)
 {
     std::string path;
-    if (!FcInit()) return path;
+    if (!FcInit())
+        return path;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<const char*>(file);
-    if (match) FcPatternDestroy(match);
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        path = reinterpret_cast<const char*>(file);
+    if (match)
+        FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     FcFini();  // nothing else of ours uses fontconfig; let it free its configuration
     return path;
 }
 
 // Coverage of the rendered text (its alpha), as an image of white.
-bool RenderText(const std::string& fontFile, int size, int outline, const std::string& text, Image* out, std::string* error)
+bool RenderText(const std::string& fontFile, int size, int outline, const std::string& text, Image* out,
+                std::string* error)
 {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         *error = std::string("SDL_ttf: ") + TTF_GetError();
@@ -51,9 +55,9 @@ bool RenderText(const std::string& fontFile, int size, int outline, const std::s
     *out = MakeImage(surface->w, surface->h, Colour{1, 1, 1, 0});
     for (int y = 0; y < surface->h; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
-        for (int x = 0; x < surface->w; ++x) PixelAt(*out, x, y).a = row[4 * x + 3] / 255.0f;
+        for (int x = 0; x < surface->w; ++x)
+            PixelAt(*out, x, y).a = row[4 * x + 3] / 255.0f;
     }
     SDL_FreeSurface(surface);
     return true;
 }
-

@@ -13,7 +13,8 @@ void PaintMask(Image& image, const Image& mask, int x0, int y0, F colour)
     for (int y = 0; y < mask.height; ++y) {
         for (int x = 0; x < mask.width; ++x) {
             const int tx = x0 + x, ty = y0 + y;
-            if (tx < 0 || ty < 0 || tx >= image.width || ty >= image.height) continue;
+            if (tx < 0 || ty < 0 || tx >= image.width || ty >= image.height)
+                continue;
             Colour c = colour(float(y) / float(mask.height));
             c.a *= PixelAt(mask, x, y).a;
             PixelAt(image, tx, ty) = Over(c, PixelAt(image, tx, ty));
@@ -38,7 +39,8 @@ void PlaceFigure(Image& image, const std::string& kind, bool front, double x, do
     for (int j = 0; j < size; ++j) {
         for (int i = 0; i < size; ++i) {
             const int tx = int(x) + i, ty = int(y) + j;
-            if (tx < 0 || ty < 0 || tx >= image.width || ty >= image.height) continue;
+            if (tx < 0 || ty < 0 || tx >= image.width || ty >= image.height)
+                continue;
             PixelAt(image, tx, ty) = Over(PixelAt(view, i, j), PixelAt(image, tx, ty));
         }
     }
@@ -54,10 +56,12 @@ bool DrawTitle(const Params& params, Image& image, std::string* error)
     const Colour skyTop = params.Hue("sky_top", FromHex(0x06101c)), skyLow = params.Hue("sky_low", FromHex(0x1e6470));
     for (int y = 0; y < h; ++y) {
         const float t = Clamp01(float(y) / float(h * 0.72));
-        for (int x = 0; x < w; ++x) PixelAt(image, x, y) = Mix(skyTop, skyLow, t * t);
+        for (int x = 0; x < w; ++x)
+            PixelAt(image, x, y) = Mix(skyTop, skyLow, t * t);
     }
     for (int i = 0; i < 140; ++i) {
-        const double x = HashUnit(uint32_t(i), 0, 41, seed) * w, y = 48 + HashUnit(uint32_t(i), 1, 41, seed) * (h * 0.5);
+        const double x = HashUnit(uint32_t(i), 0, 41, seed) * w,
+                     y = 48 + HashUnit(uint32_t(i), 1, 41, seed) * (h * 0.5);
         const float bright = 0.4f + 0.6f * HashUnit(uint32_t(i), 2, 41, seed);
         FillEllipse(image, x, y, 1.1, 1.1, Colour{1, 1, 0.9f, bright});
     }
@@ -99,12 +103,15 @@ bool DrawTitle(const Params& params, Image& image, std::string* error)
     const std::string text = params.Text("text", "pellmoor");
     const int size = int(params.Number("size", 116)), outline = 7;
     Image fill, edge;
-    const bool ok = RenderText(fontFile, size, 0, text, &fill, error) && RenderText(fontFile, size, outline, text, &edge, error);
-    if (!ok) return false;
+    const bool ok =
+        RenderText(fontFile, size, 0, text, &fill, error) && RenderText(fontFile, size, outline, text, &edge, error);
+    if (!ok)
+        return false;
     const int x = (w - fill.width) / 2, y = int(params.Number("text_top", 70));
     PaintMask(image, edge, x - outline + 6, y - outline + 8, [](float) { return Colour{0, 0, 0, 0.45f}; });  // shadow
     PaintMask(image, edge, x - outline, y - outline, [](float) { return FromHex(0x1a1024); });
-    const Colour upper = params.Hue("text_top_colour", FromHex(0xfff2a0)), lower = params.Hue("text_low_colour", FromHex(0xf08a20));
+    const Colour upper = params.Hue("text_top_colour", FromHex(0xfff2a0)),
+                 lower = params.Hue("text_low_colour", FromHex(0xf08a20));
     PaintMask(image, fill, x, y, [&](float t) { return Mix(upper, lower, Clamp01((t - 0.25f) / 0.6f)); });
     return true;
 }

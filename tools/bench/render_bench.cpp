@@ -97,7 +97,7 @@ Scene BuildScene()
 DWORD Texel(int which, int x, int y)
 {
     return 0xFF000000 | (DWORD((x * 4 + which * 20) & 255) << 16) | (DWORD((y * 4) & 255) << 8) |
-        DWORD((which * 37) & 255);
+           DWORD((which * 37) & 255);
 }
 
 void CardQuads(WorldVertex (&front)[4], WorldVertex (&back)[4])
@@ -105,9 +105,13 @@ void CardQuads(WorldVertex (&front)[4], WorldVertex (&back)[4])
     const float h = 0.3f;
     const float height = 0.6f;
     const DWORD white = 0xFFFFFFFF;
-    WorldVertex f[4] = {{-h, height, 0, white, 0, 0}, {-h, 0, 0, white, 0, 1}, {h, 0, 0, white, 0.5f, 1},
+    WorldVertex f[4] = {{-h, height, 0, white, 0, 0},
+                        {-h, 0, 0, white, 0, 1},
+                        {h, 0, 0, white, 0.5f, 1},
                         {h, height, 0, white, 0.5f, 0}};
-    WorldVertex b[4] = {{h, height, 0, white, 1, 0}, {h, 0, 0, white, 1, 1}, {-h, 0, 0, white, 0.5f, 1},
+    WorldVertex b[4] = {{h, height, 0, white, 1, 0},
+                        {h, 0, 0, white, 1, 1},
+                        {-h, 0, 0, white, 0.5f, 1},
                         {-h, height, 0, white, 0.5f, 0}};
     std::memcpy(front, f, sizeof f);
     std::memcpy(back, b, sizeof b);
@@ -210,8 +214,10 @@ void DrawStandInFrame(StandIn* s, const Scene& scene)
     WorldVertex back[4];
     CardQuads(front, back);
     const DWORD halfWhite = 0x40FFFFFF;
-    ScreenVertex quad[4] = {{640, 0, 0, 1, halfWhite, 1, 0}, {640, 480, 0, 1, halfWhite, 1, 1},
-                            {0, 480, 0, 1, halfWhite, 0, 1}, {0, 0, 0, 1, halfWhite, 0, 0}};
+    ScreenVertex quad[4] = {{640, 0, 0, 1, halfWhite, 1, 0},
+                            {640, 480, 0, 1, halfWhite, 1, 1},
+                            {0, 480, 0, 1, halfWhite, 0, 1},
+                            {0, 0, 0, 1, halfWhite, 0, 0}};
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF004040, 1.0f, 0);
     device->BeginScene();
     SetFixedStates(device);
@@ -370,8 +376,7 @@ bool OpenDirect(Direct* d, const Scene& scene)
                     texels[size_t(y) * n + x] = Texel(t, x, y);
                 }
             }
-            glTextureSubImage2D(d->textures[t], level, 0, 0, n, n, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                                texels.data());
+            glTextureSubImage2D(d->textures[t], level, 0, 0, n, n, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
         }
         glTextureParameteri(d->textures[t], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTextureParameteri(d->textures[t], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -386,7 +391,7 @@ bool OpenDirect(Direct* d, const Scene& scene)
     auto glyphs = [](std::vector<float>& out, int count, float x, float y, float w, float h) {
         for (int i = 0; i < count; ++i) {
             float x0 = x + float(i) * w;
-            const float q[6][4] = {{x0, y, 0, 0}, {x0 + w, y, 0.02f, 0}, {x0 + w, y + h, 0.02f, 0.04f},
+            const float q[6][4] = {{x0, y, 0, 0}, {x0 + w, y, 0.02f, 0},         {x0 + w, y + h, 0.02f, 0.04f},
                                    {x0, y, 0, 0}, {x0 + w, y + h, 0.02f, 0.04f}, {x0, y + h, 0, 0.04f}};
             for (const auto& v : q) {
                 out.insert(out.end(), v, v + 4);
@@ -425,8 +430,10 @@ void DrawDirectFrame(Direct* d, const Scene& scene)
     WorldVertex back[4];
     CardQuads(front, back);
     const DWORD halfWhite = 0x40FFFFFF;
-    ScreenVertex quad[4] = {{640, 0, 0, 1, halfWhite, 1, 0}, {640, 480, 0, 1, halfWhite, 1, 1},
-                            {0, 480, 0, 1, halfWhite, 0, 1}, {0, 0, 0, 1, halfWhite, 0, 0}};
+    ScreenVertex quad[4] = {{640, 0, 0, 1, halfWhite, 1, 0},
+                            {640, 480, 0, 1, halfWhite, 1, 1},
+                            {0, 480, 0, 1, halfWhite, 0, 1},
+                            {0, 0, 0, 1, halfWhite, 0, 0}};
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.25f, 0.25f, 1.0f);

@@ -14,8 +14,8 @@ struct KeyName {
 };
 
 const KeyName kKeyNames[] = {
-    {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT}, {"SHIFT", VK_SHIFT},
-    {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"A", 'A'},            {"Z", 'Z'},
+    {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT}, {"SHIFT", VK_SHIFT},
+    {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"A", 'A'},        {"Z", 'Z'},
 };
 
 int FindKey(const std::string& name)

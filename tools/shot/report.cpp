@@ -53,19 +53,19 @@ std::string Quoted(const std::string& text)
 
 std::string FormatTraceFrame(void)
 {
-    std::string out = "frame " + std::to_string(frameCounter) + " state " + std::to_string(int(gameState)) +
-                      " stage " + std::to_string(stageNumber) + "\n";
+    std::string out = "frame " + std::to_string(frameCounter) + " state " + std::to_string(int(gameState)) + " stage " +
+                      std::to_string(stageNumber) + "\n";
     for (int slot = 0; slot < kMaxActors; ++slot) {
         const Actor& actor = actors[slot];
         if (actor.kind == 0) {
             continue;
         }
-        out += "actor " + std::to_string(slot) + " kind " + std::to_string(actor.kind) + " pos " +
-               Vector(actor.pos) + " heading " + Real(actor.heading) + " vel " + Vector(actor.vel) + " cmd " +
-               std::to_string(actor.cmd) + "\n";
+        out += "actor " + std::to_string(slot) + " kind " + std::to_string(actor.kind) + " pos " + Vector(actor.pos) +
+               " heading " + Real(actor.heading) + " vel " + Vector(actor.vel) + " cmd " + std::to_string(actor.cmd) +
+               "\n";
     }
-    out += "camera eye " + Vector(cameraEye) + " yaw " + Real(cameraYaw) + " pitch " + Real(cameraPitch) +
-           " tilt " + Real(cameraTilt) + "\n";
+    out += "camera eye " + Vector(cameraEye) + " yaw " + Real(cameraYaw) + " pitch " + Real(cameraPitch) + " tilt " +
+           Real(cameraTilt) + "\n";
     return out;
 }
 

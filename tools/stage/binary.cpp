@@ -7,9 +7,13 @@
 
 static void PutU32(std::vector<uint8_t>* out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out->push_back(uint8_t(v >> (8 * i)));
 }
-static void PutI32(std::vector<uint8_t>* out, int32_t v) { PutU32(out, uint32_t(v)); }
+static void PutI32(std::vector<uint8_t>* out, int32_t v)
+{
+    PutU32(out, uint32_t(v));
+}
 static void PutI16(std::vector<uint8_t>* out, int16_t v)
 {
     out->push_back(uint8_t(uint16_t(v)));
@@ -26,8 +30,14 @@ static uint32_t GetU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-static int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
-static int16_t GetI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+static int32_t GetI32(const uint8_t* p)
+{
+    return int32_t(GetU32(p));
+}
+static int16_t GetI16(const uint8_t* p)
+{
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
 static float GetF32(const uint8_t* p)
 {
     const uint32_t v = GetU32(p);
@@ -44,18 +54,25 @@ std::vector<uint8_t> EncodeBlockFile(const StageFiles& stage)
         bool ended = false;
         for (int i = 0; i < kTextureNameLength; ++i) {
             const char c = ended ? 0 : stage.textureNames[t][i];
-            if (c == 0) ended = true;
+            if (c == 0)
+                ended = true;
             out.push_back(uint8_t(c));
         }
     }
     PutI16(&out, int16_t(stage.blocks.size()));
     for (const Block& b : stage.blocks) {
-        for (float v : b.cornerX) PutF32(&out, v);
-        for (float v : b.cornerY) PutF32(&out, v);
-        for (float v : b.cornerZ) PutF32(&out, v);
-        for (float v : b.texU) PutF32(&out, v);
-        for (float v : b.texV) PutF32(&out, v);
-        for (int32_t v : b.faceTexture) PutI32(&out, v);
+        for (float v : b.cornerX)
+            PutF32(&out, v);
+        for (float v : b.cornerY)
+            PutF32(&out, v);
+        for (float v : b.cornerZ)
+            PutF32(&out, v);
+        for (float v : b.texU)
+            PutF32(&out, v);
+        for (float v : b.texV)
+            PutF32(&out, v);
+        for (int32_t v : b.faceTexture)
+            PutI32(&out, v);
         PutI32(&out, b.active);
     }
     return out;
@@ -88,10 +105,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
     bytes->clear();
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + n);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) *error = path + ": cannot be read";
+    if (failed)
+        *error = path + ": cannot be read";
     return !failed;
 }
 
@@ -104,7 +123,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) *error = path + ": cannot be written";
+    if (!written || !closed)
+        *error = path + ": cannot be written";
     return written && closed;
 }
 
@@ -128,7 +148,8 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
         const uint8_t* name = &blockBytes[size_t(kTextureNameLength) * t];
         std::memcpy(stage->textureNames[t], name, kTextureNameLength);
         int end = 0;
-        while (end < kTextureNameLength && name[end] != 0) ++end;
+        while (end < kTextureNameLength && name[end] != 0)
+            ++end;
         if (end == kTextureNameLength) {
             lost->push_back(Text("texture name %lld has no zero byte: its last byte will not survive", t));
             stage->textureNames[t][kTextureNameLength - 1] = 0;
@@ -149,8 +170,8 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
     }
     const size_t held = (blockBytes.size() - kBlockFileHeaderSize) / kBlockRecordSize;
     if (held < size_t(count)) {
-        *error = Text("block file: the count says %lld blocks, the file holds %lld whole records", count,
-                      (long long)held);
+        *error =
+            Text("block file: the count says %lld blocks, the file holds %lld whole records", count, (long long)held);
         return false;
     }
     const int kept = count < kMaxBlocks ? count : kMaxBlocks;
@@ -160,18 +181,25 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
     }
     const size_t blockEnd = kBlockFileHeaderSize + size_t(count) * kBlockRecordSize;
     if (blockBytes.size() > blockEnd) {
-        lost->push_back(Text("block file: %lld bytes after the last record", (long long)(blockBytes.size() - blockEnd)));
+        lost->push_back(
+            Text("block file: %lld bytes after the last record", (long long)(blockBytes.size() - blockEnd)));
     }
     stage->blocks.assign(size_t(kept), Block{});
     for (int i = 0; i < kept; ++i) {
         const uint8_t* r = &blockBytes[kBlockFileHeaderSize + size_t(i) * kBlockRecordSize];
         Block& b = stage->blocks[size_t(i)];
-        for (int k = 0; k < 8; ++k) b.cornerX[k] = GetF32(r + 4 * k);
-        for (int k = 0; k < 8; ++k) b.cornerY[k] = GetF32(r + 32 + 4 * k);
-        for (int k = 0; k < 8; ++k) b.cornerZ[k] = GetF32(r + 64 + 4 * k);
-        for (int k = 0; k < 24; ++k) b.texU[k] = GetF32(r + 96 + 4 * k);
-        for (int k = 0; k < 24; ++k) b.texV[k] = GetF32(r + 192 + 4 * k);
-        for (int k = 0; k < 6; ++k) b.faceTexture[k] = GetI32(r + 288 + 4 * k);
+        for (int k = 0; k < 8; ++k)
+            b.cornerX[k] = GetF32(r + 4 * k);
+        for (int k = 0; k < 8; ++k)
+            b.cornerY[k] = GetF32(r + 32 + 4 * k);
+        for (int k = 0; k < 8; ++k)
+            b.cornerZ[k] = GetF32(r + 64 + 4 * k);
+        for (int k = 0; k < 24; ++k)
+            b.texU[k] = GetF32(r + 96 + 4 * k);
+        for (int k = 0; k < 24; ++k)
+            b.texV[k] = GetF32(r + 192 + 4 * k);
+        for (int k = 0; k < 6; ++k)
+            b.faceTexture[k] = GetI32(r + 288 + 4 * k);
         b.active = GetI32(r + 312);
     }
 

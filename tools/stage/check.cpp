@@ -14,16 +14,22 @@
 
 namespace {
 
-constexpr double kHuge = 1e6;            // file units; the game refuses coordinates beyond this
+constexpr double kHuge = 1e6;              // file units; the game refuses coordinates beyond this
 constexpr float kActorStepHeight = 0.05f;  // the step probe above the feet
-constexpr float kActorBodyHeight = 0.2f;  // the body probe above the feet
-constexpr double kGoalReachHeight = 0.25; // a goal higher than this above the floor needs a jump
+constexpr float kActorBodyHeight = 0.2f;   // the body probe above the feet
+constexpr double kGoalReachHeight = 0.25;  // a goal higher than this above the floor needs a jump
 
 struct Report {
     std::vector<std::string> findings;
     std::vector<std::string> notes;
-    void Finding(const std::string& s) { findings.push_back(s); }
-    void Note(const std::string& s) { notes.push_back(s); }
+    void Finding(const std::string& s)
+    {
+        findings.push_back(s);
+    }
+    void Note(const std::string& s)
+    {
+        notes.push_back(s);
+    }
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -40,16 +46,32 @@ std::string Format(const char* format, ...)
 struct V3 {
     double x, y, z;
 };
-V3 Sub(V3 a, V3 b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 Of(const D3DXVECTOR3& v) { return V3{v.x, v.y, v.z}; }
-bool IsZero(const D3DXVECTOR3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+V3 Sub(V3 a, V3 b)
+{
+    return V3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b)
+{
+    return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 Of(const D3DXVECTOR3& v)
+{
+    return V3{v.x, v.y, v.z};
+}
+bool IsZero(const D3DXVECTOR3& v)
+{
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 // Corner k of block b in world units.
 V3 WorldCorner(int b, int k)
 {
-    return V3{blocks[b].cornerX[k] * kWorldScale, blocks[b].cornerY[k] * kWorldScale, blocks[b].cornerZ[k] * kWorldScale};
+    return V3{blocks[b].cornerX[k] * kWorldScale, blocks[b].cornerY[k] * kWorldScale,
+              blocks[b].cornerZ[k] * kWorldScale};
 }
 
 double Extent(int b)
@@ -111,7 +133,8 @@ double OverlapArea(std::vector<std::pair<double, double>> subject, const std::ve
         for (size_t j = 0; j < subject.size(); ++j) {
             const auto p = subject[j], q = subject[(j + 1) % subject.size()];
             const double sp = side(p), sq = side(q);
-            if (sp >= 0) out.push_back(p);
+            if (sp >= 0)
+                out.push_back(p);
             if ((sp >= 0) != (sq >= 0)) {
                 const double t = sp / (sp - sq);
                 out.push_back({p.first + t * (q.first - p.first), p.second + t * (q.second - p.second)});
@@ -138,8 +161,8 @@ void CheckFileLayout(const std::string& blockPath, const std::string& placementP
         const int count = int16_t(uint16_t(bytes[310] | bytes[311] << 8));
         const long long held = (long long)(bytes.size() - kBlockFileHeaderSize) / kBlockRecordSize;
         if (count > kMaxBlocks) {
-            r->Finding(Format("%s: the count says %d blocks; the game reads only the first %d", blockPath.c_str(), count,
-                              kMaxBlocks));
+            r->Finding(Format("%s: the count says %d blocks; the game reads only the first %d", blockPath.c_str(),
+                              count, kMaxBlocks));
         }
         if (count >= 0 && held < std::min(count, kMaxBlocks)) {
             r->Finding(Format("%s: the count says %d blocks but the file holds %lld whole records", blockPath.c_str(),
@@ -165,18 +188,22 @@ void ListBadValues(const std::string& blockPath, const std::string& placementPat
 {
     std::vector<uint8_t> blockBytes, placementBytes;
     std::string error;
-    if (!ReadWholeFile(blockPath, &blockBytes, &error) || !ReadWholeFile(placementPath, &placementBytes, &error)) return;
+    if (!ReadWholeFile(blockPath, &blockBytes, &error) || !ReadWholeFile(placementPath, &placementBytes, &error))
+        return;
     StageFiles stage;
     std::vector<std::string> lost;
-    if (!DecodeStageFiles(blockBytes, placementBytes, &stage, &lost, &error)) return;
+    if (!DecodeStageFiles(blockBytes, placementBytes, &stage, &lost, &error))
+        return;
     for (size_t i = 0; i < stage.blocks.size(); ++i) {
         const Block& b = stage.blocks[i];
-        if (b.active == 0) continue;
+        if (b.active == 0)
+            continue;
         for (int k = 0; k < 8; ++k) {
             const float c[3] = {b.cornerX[k], b.cornerY[k], b.cornerZ[k]};
             for (float v : c) {
                 if (!std::isfinite(v) || std::fabs(v) > kHuge) {
-                    r->Finding(Format("block %zu corner %d: %s is not a finite number within 1e6", i, k, FormatFloat(v).c_str()));
+                    r->Finding(Format("block %zu corner %d: %s is not a finite number within 1e6", i, k,
+                                      FormatFloat(v).c_str()));
                     break;
                 }
             }
@@ -184,7 +211,8 @@ void ListBadValues(const std::string& blockPath, const std::string& placementPat
     }
     for (size_t i = 0; i < stage.placements.size(); ++i) {
         const PlacementRecord& p = stage.placements[i];
-        if (p.type != PlacePlayer && p.type != PlaceGoal && p.type != PlaceEnemy) continue;
+        if (p.type != PlacePlayer && p.type != PlaceGoal && p.type != PlaceEnemy)
+            continue;
         for (float v : {p.x, p.y, p.z, p.heading}) {
             if (!std::isfinite(v) || std::fabs(v) > kHuge) {
                 r->Finding(Format("placement %zu: %s is not a finite number within 1e6", i, FormatFloat(v).c_str()));
@@ -197,18 +225,21 @@ void ListBadValues(const std::string& blockPath, const std::string& placementPat
 void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
 {
     for (int b = 0; b < kMaxBlocks; ++b) {
-        if (!blocks[b].active) continue;
+        if (!blocks[b].active)
+            continue;
         const double tolerance = std::max(1e-6, 1e-4 * Extent(b));
         int withArea = 0;
         for (int f = 0; f < 6; ++f) {
-            if (!IsZero(faceNormals[b][f])) ++withArea;
+            if (!IsZero(faceNormals[b][f]))
+                ++withArea;
         }
         // Volume enclosed by the drawn triangles (t3, t2, t1) and (t3, t1, t0); positive when
         // they face out of the block.
         double volume = 0;
         for (int f = 0; f < 6; ++f) {
             const int8_t* t = kFaceCorners[f];
-            const V3 v0 = WorldCorner(b, t[0]), v1 = WorldCorner(b, t[1]), v2 = WorldCorner(b, t[2]), v3 = WorldCorner(b, t[3]);
+            const V3 v0 = WorldCorner(b, t[0]), v1 = WorldCorner(b, t[1]), v2 = WorldCorner(b, t[2]),
+                     v3 = WorldCorner(b, t[3]);
             volume += Dot(v3, Cross(v2, v1)) / 6 + Dot(v3, Cross(v1, v0)) / 6;
         }
         double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
@@ -229,16 +260,20 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
             int inward = 0;
             std::vector<std::string> faults;
             for (int f = 0; f < 6; ++f) {
-                if (IsZero(faceNormals[b][f])) continue;
+                if (IsZero(faceNormals[b][f]))
+                    continue;
                 const V3 n = Of(faceNormals[b][f]), centre = Of(faceCenters[b][f]);
                 int outside = -1;
                 for (int k = 0; k < 8; ++k) {
-                    if (Dot(n, Sub(WorldCorner(b, k), centre)) > tolerance) outside = k;
+                    if (Dot(n, Sub(WorldCorner(b, k), centre)) > tolerance)
+                        outside = k;
                 }
                 if (outside >= 0) {
                     ++inward;
-                    faults.push_back(Format("block %d face %d: its normal does not point out of the block "
-                                            "(corner %d lies on its outer side)", b, f, outside));
+                    faults.push_back(
+                        Format("block %d face %d: its normal does not point out of the block "
+                               "(corner %d lies on its outer side)",
+                               b, f, outside));
                 }
                 // Flat: every corner of a face with area on its plane (through t1, t2, t3).
                 const D3DXPLANE& plane = facePlanes[b][f];
@@ -247,21 +282,25 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
                     const V3 p = WorldCorner(b, k);
                     const double off = plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d;
                     if (std::fabs(off) > tolerance) {
-                        r->Finding(Format("block %d face %d: not flat (corner %d lies %.4g units off its plane)", b, f, k,
-                                          std::fabs(off)));
+                        r->Finding(Format("block %d face %d: not flat (corner %d lies %.4g units off its plane)", b, f,
+                                          k, std::fabs(off)));
                         break;
                     }
                 }
             }
             if (volume < 0 && inward == withArea) {
-                r->Finding(Format("block %d: every face normal points into the block (its corner rings are exchanged "
-                                  "or run the wrong way round)", b));
+                r->Finding(
+                    Format("block %d: every face normal points into the block (its corner rings are exchanged "
+                           "or run the wrong way round)",
+                           b));
             } else {
-                for (const std::string& s : faults) r->Finding(s);
+                for (const std::string& s : faults)
+                    r->Finding(s);
             }
         }
         for (int f = 0; f < 6; ++f) {
-            if (IsZero(faceNormals[b][f])) r->Note(Format("block %d face %d: no area (its corners meet); the game skips it", b, f));
+            if (IsZero(faceNormals[b][f]))
+                r->Note(Format("block %d face %d: no area (its corners meet); the game skips it", b, f));
             const int32_t slot = blocks[b].faceTexture[f];
             if (slot < 0 || slot >= kStageTextureCount) {
                 r->Note(Format("block %d face %d: texture slot %d is not drawn (an invisible wall)", b, f, int(slot)));
@@ -271,7 +310,8 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
             for (int m = 0; m < 4; ++m) {
                 const float u = blocks[b].texU[4 * f + m], v = blocks[b].texV[4 * f + m];
                 if (!std::isfinite(u) || !std::isfinite(v) || std::fabs(u) > kHuge || std::fabs(v) > kHuge) {
-                    r->Finding(Format("block %d face %d: texture coordinate %d is not a finite number within 1e6", b, f, m));
+                    r->Finding(
+                        Format("block %d face %d: texture coordinate %d is not a finite number within 1e6", b, f, m));
                     break;
                 }
             }
@@ -285,27 +325,36 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
 void CheckTouchingFaces(Report* r)
 {
     for (int a = 0; a < kMaxBlocks; ++a) {
-        if (!blocks[a].active) continue;
+        if (!blocks[a].active)
+            continue;
         for (int b = 0; b < kMaxBlocks; ++b) {
-            if (b == a || !blocks[b].active) continue;
+            if (b == a || !blocks[b].active)
+                continue;
             for (int fa = 0; fa < 6; ++fa) {
-                if (IsZero(faceNormals[a][fa])) continue;
+                if (IsZero(faceNormals[a][fa]))
+                    continue;
                 for (int fb = 0; fb < 6; ++fb) {
-                    if (IsZero(faceNormals[b][fb])) continue;
+                    if (IsZero(faceNormals[b][fb]))
+                        continue;
                     const V3 na = Of(faceNormals[a][fa]), nb = Of(faceNormals[b][fb]);
-                    if (Dot(na, nb) > -0.99999) continue;
+                    if (Dot(na, nb) > -0.99999)
+                        continue;
                     const double da = facePlanes[a][fa].d, db = facePlanes[b][fb].d;
-                    if (std::fabs(da + db) > 1e-5 * std::max(1.0, std::fabs(da))) continue;
+                    if (std::fabs(da + db) > 1e-5 * std::max(1.0, std::fabs(da)))
+                        continue;
                     const double area = OverlapArea(FacePolygon(a, fa, na), FacePolygon(b, fb, na));
-                    if (area <= 1e-6) continue;
+                    if (area <= 1e-6)
+                        continue;
                     if (na.y < -0.5) {  // a's bottom on b's top
-                        r->Note(Format("block %d stands exactly on block %d's top (face %d on face %d): walking into "
-                                       "it from there can climb it; sink it below the top to make a wall",
-                                       a, b, fa, fb));
+                        r->Note(
+                            Format("block %d stands exactly on block %d's top (face %d on face %d): walking into "
+                                   "it from there can climb it; sink it below the top to make a wall",
+                                   a, b, fa, fb));
                     } else if (na.y <= 0.5 && a < b) {
-                        r->Note(Format("blocks %d and %d meet face to face (faces %d and %d) without overlapping: an "
-                                       "actor standing exactly on the seam falls through; let them overlap a little",
-                                       a, b, fa, fb));
+                        r->Note(
+                            Format("blocks %d and %d meet face to face (faces %d and %d) without overlapping: an "
+                                   "actor standing exactly on the seam falls through; let them overlap a little",
+                                   a, b, fa, fb));
                     }
                 }
             }
@@ -330,16 +379,19 @@ void CheckPlacements(Report* r)
             r->Note(Format("placement %d: type %d does nothing", i, int(p.type)));
             continue;
         }
-        if (std::fabs(p.heading) > 1000) r->Finding(Format("placement %d: its heading %g is huge", i, double(p.heading)));
+        if (std::fabs(p.heading) > 1000)
+            r->Finding(Format("placement %d: its heading %g is huge", i, double(p.heading)));
         if (p.type == PlaceGoal) {
             ++goals;
             const int holder = BlockHolding(p.pos.x, p.pos.y + kActorStepHeight, p.pos.z);
-            if (holder >= 0) r->Finding(Format("placement %d: the goal lies inside block %d", i, holder));
+            if (holder >= 0)
+                r->Finding(Format("placement %d: the goal lies inside block %d", i, holder));
         } else {
             if (p.type == PlacePlayer) {
                 ++players;
                 if (actorRecords >= kMaxActors) {
-                    r->Finding(Format("placement %d: the player start finds no free actor slot (the game refuses the stage)", i));
+                    r->Finding(Format(
+                        "placement %d: the player start finds no free actor slot (the game refuses the stage)", i));
                 }
             }
             ++actorRecords;
@@ -347,8 +399,11 @@ void CheckPlacements(Report* r)
             // when its step probe (0.05 above the feet) or its body probe is.
             const int feet = BlockHolding(p.pos.x, p.pos.y + kActorStepHeight, p.pos.z);
             const int body = BlockHolding(p.pos.x, p.pos.y + kActorBodyHeight, p.pos.z);
-            if (feet >= 0) r->Finding(Format("placement %d: the %s lies inside block %d", i, what, feet));
-            else if (body >= 0) r->Finding(Format("placement %d: the %s's body (0.2 above its feet) lies inside block %d", i, what, body));
+            if (feet >= 0)
+                r->Finding(Format("placement %d: the %s lies inside block %d", i, what, feet));
+            else if (body >= 0)
+                r->Finding(
+                    Format("placement %d: the %s's body (0.2 above its feet) lies inside block %d", i, what, body));
         }
         // What lies below: the highest point under the placement that is inside a block,
         // sought downwards in steps of 0.005 (more on a very high point) from a little above
@@ -362,17 +417,24 @@ void CheckPlacements(Report* r)
             }
         }
         if (floorY < -1.0f) {
-            if (p.type == PlacePlayer) r->Finding(Format("placement %d: no block under the player start", i));
-            else r->Note(Format("placement %d: no block under the %s", i, what));
+            if (p.type == PlacePlayer)
+                r->Finding(Format("placement %d: no block under the player start", i));
+            else
+                r->Note(Format("placement %d: no block under the %s", i, what));
         } else if (p.type == PlaceGoal && p.pos.y - floorY > kGoalReachHeight) {
-            r->Note(Format("placement %d: the goal floats %.2f units above the block below it; it takes a jump to reach",
-                           i, double(p.pos.y - floorY)));
+            r->Note(
+                Format("placement %d: the goal floats %.2f units above the block below it; it takes a jump to reach", i,
+                       double(p.pos.y - floorY)));
         }
     }
-    if (players == 0) r->Finding("no player start (the game refuses the stage)");
-    if (players > 1) r->Note(Format("%d player starts: the last one is the player", players));
-    if (goals == 0) r->Finding("no goal");
-    if (goals > 1) r->Note(Format("%d goals: the last one counts", goals));
+    if (players == 0)
+        r->Finding("no player start (the game refuses the stage)");
+    if (players > 1)
+        r->Note(Format("%d player starts: the last one is the player", players));
+    if (goals == 0)
+        r->Finding("no goal");
+    if (goals > 1)
+        r->Note(Format("%d goals: the last one counts", goals));
     if (actorRecords > kMaxActors) {
         r->Finding(Format("%d actor placements: only the first %d are spawned", actorRecords, kMaxActors));
     }
@@ -408,8 +470,10 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
         char name[kTextureNameLength + 1] = {};
         std::memcpy(name, stageTextureNames[t], kTextureNameLength);
         if (name[0] == 0) {
-            if (usedSlot[t]) r->Finding(Format("texture %d: no name, but faces use it", t));
-            else r->Note(Format("texture %d: no name; the slot keeps the texture it held", t));
+            if (usedSlot[t])
+                r->Finding(Format("texture %d: no name, but faces use it", t));
+            else
+                r->Note(Format("texture %d: no name; the slot keeps the texture it held", t));
             continue;
         }
         char path[512];
@@ -440,8 +504,10 @@ int RunCheck(const std::string& blockPath, const std::string& placementPath)
         CheckPlacements(&report);
         CheckTextures(blockPath, usedSlot, &report);
     }
-    for (const std::string& s : report.findings) std::printf("finding: %s\n", s.c_str());
-    for (const std::string& s : report.notes) std::printf("note: %s\n", s.c_str());
+    for (const std::string& s : report.findings)
+        std::printf("finding: %s\n", s.c_str());
+    for (const std::string& s : report.notes)
+        std::printf("note: %s\n", s.c_str());
     std::printf("%s, %s: %zu finding%s, %zu note%s\n", blockPath.c_str(), placementPath.c_str(), report.findings.size(),
                 report.findings.size() == 1 ? "" : "s", report.notes.size(), report.notes.size() == 1 ? "" : "s");
     return report.findings.empty() ? 0 : 1;

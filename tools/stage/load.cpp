@@ -14,12 +14,16 @@ std::string DirectoryOf(const std::string& path)
     return parent.empty() ? "./" : parent + "/";
 }
 
-std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string NameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
 
 bool LoadStageForTool(const std::string& blockPath, const std::string& placementPath, std::string* refusal)
 {
     char fault[kFileFaultSize];
-    if (!ReadBlockFile(DirectoryOf(blockPath).c_str(), NameOf(blockPath).c_str(), &toolBlockFile, fault, sizeof fault) ||
+    if (!ReadBlockFile(DirectoryOf(blockPath).c_str(), NameOf(blockPath).c_str(), &toolBlockFile, fault,
+                       sizeof fault) ||
         !ReadPlacementFile(DirectoryOf(placementPath).c_str(), NameOf(placementPath).c_str(), &toolPlacementFile, fault,
                            sizeof fault)) {
         *refusal = fault;

@@ -25,7 +25,8 @@ static const char kUsage[] =
 
 static int Usage(const char* problem)
 {
-    if (problem) std::fprintf(stderr, "pellmoor-stage: %s\n\n", problem);
+    if (problem)
+        std::fprintf(stderr, "pellmoor-stage: %s\n\n", problem);
     std::fputs(kUsage, problem ? stderr : stdout);
     return 1;
 }
@@ -42,7 +43,8 @@ static int RunBuild(const std::string& sourcePath, const std::string& outDir)
     StageSourceInfo info;
     std::vector<std::string> errors;
     if (!ParseStageSource(std::string(bytes.begin(), bytes.end()), sourcePath, &stage, &info, &errors)) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        for (const std::string& e : errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
     const std::string name = std::filesystem::path(sourcePath).stem().string();
@@ -81,13 +83,15 @@ static int RunDump(const std::string& blockPath, const std::string& placementPat
     } else {
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    for (const std::string& l : lost) std::fprintf(stderr, "pellmoor-stage: will not survive: %s\n", l.c_str());
+    for (const std::string& l : lost)
+        std::fprintf(stderr, "pellmoor-stage: will not survive: %s\n", l.c_str());
     return lost.empty() ? 0 : 1;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return Usage("no command given");
+    if (argc < 2)
+        return Usage("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         Usage(nullptr);
@@ -100,12 +104,16 @@ int main(int argc, char** argv)
         }
     }
     const int args = argc - 2;
-    if (command == "build") return args == 2 ? RunBuild(argv[2], argv[3]) : Usage("build takes SOURCE OUTDIR");
-    if (command == "check") return args == 2 ? RunCheck(argv[2], argv[3]) : Usage("check takes BD1 PD1");
+    if (command == "build")
+        return args == 2 ? RunBuild(argv[2], argv[3]) : Usage("build takes SOURCE OUTDIR");
+    if (command == "check")
+        return args == 2 ? RunCheck(argv[2], argv[3]) : Usage("check takes BD1 PD1");
     if (command == "dump") {
-        if (args == 2 || args == 3) return RunDump(argv[2], argv[3], args == 3 ? argv[4] : nullptr);
+        if (args == 2 || args == 3)
+            return RunDump(argv[2], argv[3], args == 3 ? argv[4] : nullptr);
         return Usage("dump takes BD1 PD1 [SOURCE]");
     }
-    if (command == "map") return args == 3 ? RunMap(argv[2], argv[3], argv[4]) : Usage("map takes BD1 PD1 OUT.png");
+    if (command == "map")
+        return args == 3 ? RunMap(argv[2], argv[3], argv[4]) : Usage("map takes BD1 PD1 OUT.png");
     return Usage(("unknown command \"" + command + "\"").c_str());
 }

@@ -18,8 +18,14 @@ constexpr int kLegendHeight = 66;     // pixels below the map for the scale bar 
 
 struct View {
     double minX, maxZ, scale;  // world units at the top left; pixels per world unit
-    double X(double x) const { return (x - minX) * scale; }
-    double Y(double z) const { return (maxZ - z) * scale; }
+    double X(double x) const
+    {
+        return (x - minX) * scale;
+    }
+    double Y(double z) const
+    {
+        return (maxZ - z) * scale;
+    }
 };
 
 // Height colour: deep blue at the lowest top, through green and yellow, to red at the highest.
@@ -37,10 +43,12 @@ void DrawTops(Image& image, const View& view, double lowTop, double highTop)
 {
     std::vector<double> height(image.pixels.size(), -1e300);
     for (int b = 0; b < kMaxBlocks; ++b) {
-        if (!blocks[b].active) continue;
+        if (!blocks[b].active)
+            continue;
         for (int f = 0; f < 6; ++f) {
             const D3DXVECTOR3& n = faceNormals[b][f];
-            if (!(n.y > 0.05f)) continue;
+            if (!(n.y > 0.05f))
+                continue;
             std::vector<double> xy;
             for (int m = 0; m < 4; ++m) {
                 const int k = kFaceCorners[f][m];
@@ -54,16 +62,19 @@ void DrawTops(Image& image, const View& view, double lowTop, double highTop)
             for (int y = 0; y < image.height; ++y) {
                 for (int x = 0; x < image.width; ++x) {
                     const float cover = PixelAt(layer, x, y).a;
-                    if (cover <= 0) continue;
+                    if (cover <= 0)
+                        continue;
                     const double wx = view.minX + (x + 0.5) / view.scale, wz = view.maxZ - (y + 0.5) / view.scale;
                     const double wy = -(plane.a * wx + plane.c * wz + plane.d) / plane.b;
                     const size_t i = size_t(y) * size_t(image.width) + size_t(x);
-                    if (wy < height[i] - 1e-9) continue;
+                    if (wy < height[i] - 1e-9)
+                        continue;
                     height[i] = wy;
                     const double t = highTop > lowTop ? (wy - lowTop) / (highTop - lowTop) : 0.5;
                     Colour c = HeightColour(t);
                     const int32_t slot = blocks[b].faceTexture[f];
-                    if (slot < 0 || slot >= kStageTextureCount) c = Mix(c, FromHex(0xffffff), 0.5f);  // invisible
+                    if (slot < 0 || slot >= kStageTextureCount)
+                        c = Mix(c, FromHex(0xffffff), 0.5f);  // invisible
                     c.a = cover;
                     image.pixels[i] = Over(c, image.pixels[i]);
                 }
@@ -76,13 +87,14 @@ void DrawTops(Image& image, const View& view, double lowTop, double highTop)
 void DrawOutlines(Image& image, const View& view)
 {
     for (int b = 0; b < kMaxBlocks; ++b) {
-        if (!blocks[b].active) continue;
+        if (!blocks[b].active)
+            continue;
         for (int ring = 0; ring < 2; ++ring) {
             for (int m = 0; m < 4; ++m) {
                 const int k0 = ring * 4 + m, k1 = ring * 4 + (m + 1) % 4;
-                FillCapsule(image, view.X(blocks[b].cornerX[k0] * kWorldScale), view.Y(blocks[b].cornerZ[k0] * kWorldScale),
-                            view.X(blocks[b].cornerX[k1] * kWorldScale), view.Y(blocks[b].cornerZ[k1] * kWorldScale), 0.6,
-                            Colour{0.05f, 0.05f, 0.1f, 0.55f});
+                FillCapsule(image, view.X(blocks[b].cornerX[k0] * kWorldScale),
+                            view.Y(blocks[b].cornerZ[k0] * kWorldScale), view.X(blocks[b].cornerX[k1] * kWorldScale),
+                            view.Y(blocks[b].cornerZ[k1] * kWorldScale), 0.6, Colour{0.05f, 0.05f, 0.1f, 0.55f});
             }
         }
     }
@@ -112,7 +124,8 @@ void DrawPlacements(Image& image, const View& view)
             Ring(image, x, y, std::max(kGoalRadius * view.scale, marker + 3), 1.0, FromHex(0xffe060));
             std::vector<double> star;
             for (int k = 0; k < 10; ++k) {
-                const double a = -3.14159265358979 / 2 + k * 3.14159265358979 / 5, r = k % 2 ? marker * 0.5 : marker * 1.3;
+                const double a = -3.14159265358979 / 2 + k * 3.14159265358979 / 5,
+                             r = k % 2 ? marker * 0.5 : marker * 1.3;
                 star.push_back(x + r * std::cos(a));
                 star.push_back(y + r * std::sin(a));
             }
@@ -121,14 +134,16 @@ void DrawPlacements(Image& image, const View& view)
     }
     for (int i = 0; i < placementCount; ++i) {  // the player over everything
         const Placement& p = placements[i];
-        if (p.type != PlacePlayer) continue;
+        if (p.type != PlacePlayer)
+            continue;
         const double x = view.X(p.pos.x), y = view.Y(p.pos.z);
         const double dx = std::sin(p.heading), dy = -std::cos(p.heading);  // +z is up the picture
         const double tip = std::max(20.0, marker * 3.2);
         FillCapsule(image, x, y, x + dx * tip, y + dy * tip, 2.5, FromHex(0x101020));
         FillCapsule(image, x, y, x + dx * tip, y + dy * tip, 1.5, FromHex(0xffffff));
-        FillPolygon(image, {x + dx * (tip + 6), y + dy * (tip + 6), x + dx * tip - dy * 5, y + dy * tip + dx * 5,
-                            x + dx * tip + dy * 5, y + dy * tip - dx * 5},
+        FillPolygon(image,
+                    {x + dx * (tip + 6), y + dy * (tip + 6), x + dx * tip - dy * 5, y + dy * tip + dx * 5,
+                     x + dx * tip + dy * 5, y + dy * tip - dx * 5},
                     FromHex(0xffffff));
         FillEllipse(image, x, y, marker + 1.5, marker + 1.5, FromHex(0x101020));
         FillEllipse(image, x, y, marker, marker, FromHex(0x40a0ff));
@@ -139,10 +154,12 @@ void DrawLabel(Image& image, const std::string& fontFile, const std::string& tex
 {
     Image mask;
     std::string error;
-    if (fontFile.empty() || !RenderText(fontFile, 14, 0, text, &mask, &error)) return;
+    if (fontFile.empty() || !RenderText(fontFile, 14, 0, text, &mask, &error))
+        return;
     for (int j = 0; j < mask.height; ++j) {
         for (int i = 0; i < mask.width; ++i) {
-            if (x + i < 0 || y + j < 0 || x + i >= image.width || y + j >= image.height) continue;
+            if (x + i < 0 || y + j < 0 || x + i >= image.width || y + j >= image.height)
+                continue;
             Colour c = FromHex(0xffffff);
             c.a = PixelAt(mask, i, j).a;
             PixelAt(image, x + i, y + j) = Over(c, PixelAt(image, x + i, y + j));
@@ -157,7 +174,8 @@ void DrawLegend(Image& image, int top, double scale, double lowTop, double highT
     // Scale bar: a round number of world units about a fifth of the picture wide.
     double units = 1;
     for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0}) {
-        if (candidate * scale <= image.width / 4.0) units = candidate;
+        if (candidate * scale <= image.width / 4.0)
+            units = candidate;
     }
     const double bar = units * scale;
     FillRect(image, 12, top + 12, 12 + bar, top + 18, FromHex(0xffffff));
@@ -168,7 +186,8 @@ void DrawLegend(Image& image, int top, double scale, double lowTop, double highT
     std::snprintf(text, sizeof text, "%g world unit%s (%g file units)", units, units == 1 ? "" : "s", units * 10);
     DrawLabel(image, fontFile, text, int(bar) + 22, top + 6);
     // Heights of the block tops, in world units.
-    for (int i = 0; i < 120; ++i) FillRect(image, 12 + i, top + 38, 13 + i, top + 48, HeightColour(i / 119.0));
+    for (int i = 0; i < 120; ++i)
+        FillRect(image, 12 + i, top + 38, 13 + i, top + 48, HeightColour(i / 119.0));
     std::snprintf(text, sizeof text, "block tops from %.2f to %.2f high", lowTop, highTop);
     DrawLabel(image, fontFile, text, 142, top + 35);
 }
@@ -190,10 +209,13 @@ int RunMap(const std::string& blockPath, const std::string& placementPath, const
         maxZ = std::max(maxZ, z);
     };
     for (int b = 0; b < kMaxBlocks; ++b) {
-        if (!blocks[b].active) continue;
-        for (int k = 0; k < 8; ++k) extend(blocks[b].cornerX[k] * kWorldScale, blocks[b].cornerZ[k] * kWorldScale);
+        if (!blocks[b].active)
+            continue;
+        for (int k = 0; k < 8; ++k)
+            extend(blocks[b].cornerX[k] * kWorldScale, blocks[b].cornerZ[k] * kWorldScale);
         for (int f = 0; f < 6; ++f) {
-            if (!(faceNormals[b][f].y > 0.05f)) continue;
+            if (!(faceNormals[b][f].y > 0.05f))
+                continue;
             for (int m = 0; m < 4; ++m) {
                 const double y = blocks[b].cornerY[kFaceCorners[f][m]] * kWorldScale;
                 lowTop = std::min(lowTop, y);
@@ -201,12 +223,14 @@ int RunMap(const std::string& blockPath, const std::string& placementPath, const
             }
         }
     }
-    for (int i = 0; i < placementCount; ++i) extend(placements[i].pos.x, placements[i].pos.z);
+    for (int i = 0; i < placementCount; ++i)
+        extend(placements[i].pos.x, placements[i].pos.z);
     if (minX > maxX) {
         minX = minZ = -5;
         maxX = maxZ = 5;
     }
-    if (lowTop > highTop) lowTop = highTop = 0;
+    if (lowTop > highTop)
+        lowTop = highTop = 0;
     const double margin = 1.0;
     minX -= margin;
     maxX += margin;

@@ -31,17 +31,21 @@ bool ParseFloat(const std::string& token, float* value)
 {
     if (token.rfind("bits:", 0) == 0) {
         const std::string hex = token.substr(5);
-        if (hex.empty() || hex.size() > 8) return false;
+        if (hex.empty() || hex.size() > 8)
+            return false;
         uint32_t bits = 0;
         std::from_chars_result r = std::from_chars(hex.data(), hex.data() + hex.size(), bits, 16);
-        if (r.ec != std::errc() || r.ptr != hex.data() + hex.size()) return false;
+        if (r.ec != std::errc() || r.ptr != hex.data() + hex.size())
+            return false;
         std::memcpy(value, &bits, 4);
         return true;
     }
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last) return false;
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
     std::from_chars_result r = std::from_chars(first, last, *value);
     return r.ec == std::errc() && r.ptr == last;
 }
@@ -50,8 +54,10 @@ bool ParseDouble(const std::string& token, double* value)
 {
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last) return false;
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
     std::from_chars_result r = std::from_chars(first, last, *value);
     return r.ec == std::errc() && r.ptr == last && std::isfinite(*value);
 }
@@ -60,8 +66,10 @@ bool ParseInt(const std::string& token, long long lo, long long hi, long long* v
 {
     const char* first = token.data();
     const char* last = first + token.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last) return false;
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
     std::from_chars_result r = std::from_chars(first, last, *value);
     return r.ec == std::errc() && r.ptr == last && *value >= lo && *value <= hi;
 }
@@ -75,7 +83,8 @@ bool ParseAngle(const std::string& token, float* radians)
 {
     if (token.size() > 3 && token.compare(token.size() - 3, 3, "deg") == 0) {
         double degrees;
-        if (!ParseDouble(token.substr(0, token.size() - 3), &degrees)) return false;
+        if (!ParseDouble(token.substr(0, token.size() - 3), &degrees))
+            return false;
         *radians = DegreesToHeading(degrees);
         return true;
     }
@@ -94,9 +103,11 @@ std::string FormatAngle(float radians)
             char text[64];
             std::snprintf(text, sizeof text, "%.*f", decimals, degrees);
             double back;
-            if (!ParseDouble(text, &back)) continue;
+            if (!ParseDouble(text, &back))
+                continue;
             const float heading = DegreesToHeading(back);
-            if (std::memcmp(&heading, &radians, 4) == 0) return std::string(text) + "deg";
+            if (std::memcmp(&heading, &radians, 4) == 0)
+                return std::string(text) + "deg";
         }
     }
     return FormatFloat(radians) + "rad";

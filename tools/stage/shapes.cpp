@@ -10,12 +10,18 @@ Vec3d CornerOf(const Block& block, int corner)
     return Vec3d{block.cornerX[corner], block.cornerY[corner], block.cornerZ[corner]};
 }
 
-static Vec3d Sub(Vec3d a, Vec3d b) { return Vec3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+static Vec3d Sub(Vec3d a, Vec3d b)
+{
+    return Vec3d{a.x - b.x, a.y - b.y, a.z - b.z};
+}
 static Vec3d Cross(Vec3d a, Vec3d b)
 {
     return Vec3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-static double Dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+static double Dot(Vec3d a, Vec3d b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // (B - C) x (A - B), the game's triangle normal of corners A, B, C.
 static Vec3d TripleNormal(const Block& block, int a, int b, int c)
@@ -35,7 +41,8 @@ static void BlockExtents(const Block& block, double extents[3])
             hi[a] = std::fmax(hi[a], v[a]);
         }
     }
-    for (int a = 0; a < 3; ++a) extents[a] = hi[a] - lo[a];
+    for (int a = 0; a < 3; ++a)
+        extents[a] = hi[a] - lo[a];
 }
 
 bool FaceNormal(const Block& block, int face, Vec3d* normal)
@@ -59,7 +66,8 @@ bool FaceNormal(const Block& block, int face, Vec3d* normal)
 bool FaceUnitNormal(const Block& block, int face, Vec3d* normal)
 {
     Vec3d n;
-    if (!FaceNormal(block, face, &n)) return false;
+    if (!FaceNormal(block, face, &n))
+        return false;
     const double length = std::sqrt(Dot(n, n));
     *normal = Vec3d{n.x / length, n.y / length, n.z / length};
     return true;
@@ -105,18 +113,22 @@ std::string FindShapeFault(const Block& block)
     int facesWithArea = 0;
     for (int j = 0; j < 6; ++j) {
         Vec3d n;
-        if (FaceNormal(block, j, &n)) ++facesWithArea;
+        if (FaceNormal(block, j, &n))
+            ++facesWithArea;
     }
     if (extent == 0 || facesWithArea < 4) {
         std::snprintf(text, sizeof text, "only %d of its faces have area", facesWithArea);
         return text;
     }
     const double volume = SignedVolume(block);
-    if (std::fabs(volume) <= 1e-6 * extents[0] * extents[1] * extents[2]) return "it encloses no volume";
-    if (volume < 0) return "its faces point into it (its corner rings are exchanged or run the wrong way round)";
+    if (std::fabs(volume) <= 1e-6 * extents[0] * extents[1] * extents[2])
+        return "it encloses no volume";
+    if (volume < 0)
+        return "its faces point into it (its corner rings are exchanged or run the wrong way round)";
     for (int j = 0; j < 6; ++j) {
         Vec3d n;
-        if (!FaceUnitNormal(block, j, &n)) continue;
+        if (!FaceUnitNormal(block, j, &n))
+            continue;
         const Vec3d centre = FaceCentre(block, j);
         for (int m = 0; m < 4; ++m) {
             const int k = kFaceCorners[j][m];
@@ -127,7 +139,8 @@ std::string FindShapeFault(const Block& block)
         }
         for (int k = 0; k < 8; ++k) {
             if (Dot(n, Sub(CornerOf(block, k), centre)) > tolerance) {
-                std::snprintf(text, sizeof text, "face %d does not point out of the block (corner %d lies on its outer side)", j, k);
+                std::snprintf(text, sizeof text,
+                              "face %d does not point out of the block (corner %d lies on its outer side)", j, k);
                 return text;
             }
         }

@@ -12,19 +12,23 @@ namespace {
 
 bool IsPlainName(const char* name)
 {
-    if (name[0] == 0) return false;
+    if (name[0] == 0)
+        return false;
     long long number;
-    if (ParseInt(name, INT64_MIN, INT64_MAX, &number) || std::strcmp(name, "none") == 0) return false;
+    if (ParseInt(name, INT64_MIN, INT64_MAX, &number) || std::strcmp(name, "none") == 0)
+        return false;
     for (const char* c = name; *c; ++c) {
         const unsigned char b = (unsigned char)*c;
-        if (b <= ' ' || b >= 0x7f || b == '#' || b == '"' || b == '\\' || b == '=' || b == ',') return false;
+        if (b <= ' ' || b >= 0x7f || b == '#' || b == '"' || b == '\\' || b == '=' || b == ',')
+            return false;
     }
     return true;
 }
 
 std::string QuoteName(const char* name)
 {
-    if (IsPlainName(name)) return name;
+    if (IsPlainName(name))
+        return name;
     std::string out = "\"";
     for (const char* c = name; *c; ++c) {
         const unsigned char b = (unsigned char)*c;
@@ -44,15 +48,17 @@ std::string QuoteName(const char* name)
 
 struct Dumper {
     const StageFiles* stage;
-    std::string header;                  // texture and faces lines, the context of every block line
+    std::string header;  // texture and faces lines, the context of every block line
     std::string faceWord[kStageTextureCount];
     float scale[kStageTextureCount];
     int32_t defaults[6];
 
     std::string TextureWord(int32_t slot) const
     {
-        if (slot >= 0 && slot < kStageTextureCount && !faceWord[slot].empty()) return faceWord[slot];
-        if (slot == -1) return "none";
+        if (slot >= 0 && slot < kStageTextureCount && !faceWord[slot].empty())
+            return faceWord[slot];
+        if (slot == -1)
+            return "none";
         return std::to_string(slot);
     }
 };
@@ -64,18 +70,21 @@ float GuessScale(const StageFiles& stage, int slot)
     std::map<float, int> votes;
     for (const Block& original : stage.blocks) {
         for (int j = 0; j < 6; ++j) {
-            if (original.faceTexture[j] != slot) continue;
+            if (original.faceTexture[j] != slot)
+                continue;
             Block unit = original;
             SetAutomaticTexCoords(&unit, j, 1.0f);
             for (int m = 0; m < 4; ++m) {
                 const double numerator = unit.texU[4 * j + m], stored = original.texU[4 * j + m];
-                if (numerator == 0 || stored == 0 || !std::isfinite(stored)) continue;
+                if (numerator == 0 || stored == 0 || !std::isfinite(stored))
+                    continue;
                 const double guess = numerator / stored;
                 for (int digits = 1; digits <= 9; ++digits) {
                     char text[64];
                     std::snprintf(text, sizeof text, "%.*g", digits, guess);
                     float candidate;
-                    if (!ParseFloat(text, &candidate) || !(candidate > 0) || !std::isfinite(candidate)) continue;
+                    if (!ParseFloat(text, &candidate) || !(candidate > 0) || !std::isfinite(candidate))
+                        continue;
                     Block trial = original;
                     SetAutomaticTexCoords(&trial, j, candidate);
                     if (std::memcmp(&trial.texU[4 * j], &original.texU[4 * j], 16) == 0 &&
@@ -105,7 +114,8 @@ bool ReadsBackAs(const Dumper& d, const std::string& line, const Block& block)
     StageFiles trial;
     StageSourceInfo info;
     std::vector<std::string> errors;
-    if (!ParseStageSource(d.header + line + "\n", "dump", &trial, &info, &errors)) return false;
+    if (!ParseStageSource(d.header + line + "\n", "dump", &trial, &info, &errors))
+        return false;
     return trial.blocks.size() == 1 && std::memcmp(&trial.blocks[0], &block, sizeof block) == 0;
 }
 
@@ -120,30 +130,36 @@ std::string BlockOptionsText(const Dumper& d, const Block& b, bool cornerForm)
     static const char* const kCornerKeys[6] = {"f0", "f1", "f2", "f3", "f4", "f5"};
     const char* const* keys = cornerForm ? kCornerKeys : kShapeKeys;
     for (int j = 0; j < 2; ++j) {
-        if (b.faceTexture[j] != d.defaults[j]) out += std::string(" ") + keys[j] + "=" + d.TextureWord(b.faceTexture[j]);
+        if (b.faceTexture[j] != d.defaults[j])
+            out += std::string(" ") + keys[j] + "=" + d.TextureWord(b.faceTexture[j]);
     }
     if (sidesSame) {
-        if (b.faceTexture[2] != d.defaults[2]) out += " side=" + d.TextureWord(b.faceTexture[2]);
+        if (b.faceTexture[2] != d.defaults[2])
+            out += " side=" + d.TextureWord(b.faceTexture[2]);
     } else {
         for (int j = 2; j < 6; ++j) {
-            if (b.faceTexture[j] != d.defaults[j]) out += std::string(" ") + keys[j] + "=" + d.TextureWord(b.faceTexture[j]);
+            if (b.faceTexture[j] != d.defaults[j])
+                out += std::string(" ") + keys[j] + "=" + d.TextureWord(b.faceTexture[j]);
         }
     }
     for (int j = 0; j < 6; ++j) {
         Block automatic = b;
         const int32_t slot = b.faceTexture[j];
-        SetAutomaticTexCoords(&automatic, j, slot >= 0 && slot < kStageTextureCount ? d.scale[slot] : kDefaultTextureScale);
+        SetAutomaticTexCoords(&automatic, j,
+                              slot >= 0 && slot < kStageTextureCount ? d.scale[slot] : kDefaultTextureScale);
         if (std::memcmp(&automatic.texU[4 * j], &b.texU[4 * j], 16) == 0 &&
             std::memcmp(&automatic.texV[4 * j], &b.texV[4 * j], 16) == 0) {
             continue;
         }
         out += " uv" + std::to_string(j) + "=";
         for (int m = 0; m < 4; ++m) {
-            if (m) out += ',';
+            if (m)
+                out += ',';
             out.append(FormatFloat(b.texU[4 * j + m])).append(",").append(FormatFloat(b.texV[4 * j + m]));
         }
     }
-    if (b.active != 1) out += " active=" + std::to_string(b.active);
+    if (b.active != 1)
+        out += " active=" + std::to_string(b.active);
     return out;
 }
 
@@ -164,7 +180,8 @@ std::vector<std::string> ShapeCandidates(const Block& b)
             const std::string dir = std::string(h1 > 0 ? "+" : "-") + name;
             out.push_back("wedge " + base + " " + FormatFloat(sz) + " " + FormatFloat(h0 == 0 ? h1 : h0) + " " + dir);
         } else {
-            out.push_back("ramp " + base + " " + FormatFloat(sz) + " " + FormatFloat(h0) + " " + FormatFloat(h1) + " " + name);
+            out.push_back("ramp " + base + " " + FormatFloat(sz) + " " + FormatFloat(h0) + " " + FormatFloat(h1) + " " +
+                          name);
         }
     }
     return out;
@@ -174,10 +191,12 @@ std::string CornersText(const Block& b)
 {
     std::string out = "corners";
     for (int k = 0; k < 8; ++k) {
-        if (k == 4) out += " \\\n       ";
+        if (k == 4)
+            out += " \\\n       ";
         out.append(" ").append(FormatFloat(b.cornerX[k])).append(" ").append(FormatFloat(b.cornerY[k]));
         out.append(" ").append(FormatFloat(b.cornerZ[k]));
-        if (k != 3 && k != 7) out += " ";
+        if (k != 3 && k != 7)
+            out += " ";
     }
     return out;
 }
@@ -189,12 +208,15 @@ std::string BlockLine(const Dumper& d, const Block& b, int index)
     if (fault.empty()) {
         for (const std::string& shape : ShapeCandidates(b)) {
             const std::string line = shape + BlockOptionsText(d, b, false);
-            if (ReadsBackAs(d, line, b)) return line + tag;
+            if (ReadsBackAs(d, line, b))
+                return line + tag;
         }
     }
     std::string line = CornersText(b) + BlockOptionsText(d, b, true);
-    if (!fault.empty()) line += " unchecked";
-    if (!fault.empty()) return "# block " + std::to_string(index) + " is not well formed: " + fault + "\n" + line + tag;
+    if (!fault.empty())
+        line += " unchecked";
+    if (!fault.empty())
+        return "# block " + std::to_string(index) + " is not well formed: " + fault + "\n" + line + tag;
     return line + tag;
 }
 
@@ -204,21 +226,26 @@ std::string DumpStageSource(const StageFiles& stage, const std::string& title)
 {
     Dumper d;
     d.stage = &stage;
-    std::string out = "# " + title + ": written by pellmoor-stage dump; pellmoor-stage build makes the same files of it.\n"
+    std::string out = "# " + title +
+                      ": written by pellmoor-stage dump; pellmoor-stage build makes the same files of it.\n"
                       "# Lengths in file units (ten to a world unit), headings with their unit.\n\n";
     std::string textures;
     for (int t = 0; t < kStageTextureCount; ++t) {
         char name[kTextureNameLength + 1] = {};
         std::memcpy(name, stage.textureNames[t], kTextureNameLength);
         d.scale[t] = GuessScale(stage, t);
-        if (name[0] == 0) continue;
+        if (name[0] == 0)
+            continue;
         textures += "texture " + std::to_string(t) + " " + QuoteName(name);
-        if (d.scale[t] != kDefaultTextureScale) textures += " scale=" + FormatFloat(d.scale[t]);
+        if (d.scale[t] != kDefaultTextureScale)
+            textures += " scale=" + FormatFloat(d.scale[t]);
         textures += "\n";
         // A face names its texture by name when the name is plain and no lower slot has it.
         bool first = IsPlainName(name);
-        for (int s = 0; s < t && first; ++s) first = std::strncmp(stage.textureNames[s], name, kTextureNameLength) != 0;
-        if (first) d.faceWord[t] = name;
+        for (int s = 0; s < t && first; ++s)
+            first = std::strncmp(stage.textureNames[s], name, kTextureNameLength) != 0;
+        if (first)
+            d.faceWord[t] = name;
     }
     // Default face textures: the most common top, bottom and side of the blocks.
     std::map<std::vector<int32_t>, int> counts;
@@ -233,25 +260,36 @@ std::string DumpStageSource(const StageFiles& stage, const std::string& title)
     }
     d.defaults[0] = best[0];
     d.defaults[1] = best[1];
-    for (int j = 2; j < 6; ++j) d.defaults[j] = best[2];
+    for (int j = 2; j < 6; ++j)
+        d.defaults[j] = best[2];
     const std::string faces = "faces top=" + d.TextureWord(best[0]) + " bottom=" + d.TextureWord(best[1]) +
                               " side=" + d.TextureWord(best[2]) + "\n";
     d.header = textures + faces;
     out += textures + "\n" + faces + "\n";
-    for (size_t i = 0; i < stage.blocks.size(); ++i) out += BlockLine(d, stage.blocks[i], int(i)) + "\n";
+    for (size_t i = 0; i < stage.blocks.size(); ++i)
+        out += BlockLine(d, stage.blocks[i], int(i)) + "\n";
     out += "\n";
     for (size_t i = 0; i < stage.placements.size(); ++i) {
         const PlacementRecord& p = stage.placements[i];
         std::string line;
         switch (p.type) {
-        case PlacePlayer: line = "player"; break;
-        case PlaceGoal: line = "goal"; break;
-        case PlaceEnemy: line = "enemy"; break;
-        default: line = "placement " + std::to_string(int(p.type)); break;
+        case PlacePlayer:
+            line = "player";
+            break;
+        case PlaceGoal:
+            line = "goal";
+            break;
+        case PlaceEnemy:
+            line = "enemy";
+            break;
+        default:
+            line = "placement " + std::to_string(int(p.type));
+            break;
         }
         line += " " + FormatFloat(p.x) + " " + FormatFloat(p.y) + " " + FormatFloat(p.z);
         const float zero = 0.0f;
-        if (std::memcmp(&p.heading, &zero, 4) != 0) line += " " + FormatAngle(p.heading);
+        if (std::memcmp(&p.heading, &zero, 4) != 0)
+            line += " " + FormatAngle(p.heading);
         out += line + "  # placement " + std::to_string(i) + "\n";
     }
     return out;

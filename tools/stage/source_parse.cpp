@@ -41,7 +41,8 @@ bool SplitStatements(const std::string& text, Parser* parser, std::vector<Statem
     size_t i = 0;
     bool ok = true;
     auto finish = [&]() {
-        if (!current.words.empty()) statements->push_back(current);
+        if (!current.words.empty())
+            statements->push_back(current);
         current = Statement{line, {}};
     };
     while (i < text.size()) {
@@ -53,10 +54,12 @@ bool SplitStatements(const std::string& text, Parser* parser, std::vector<Statem
         } else if (c == ' ' || c == '\t' || c == '\r') {
             ++i;
         } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
+            while (i < text.size() && text[i] != '\n')
+                ++i;
         } else if (c == '\\' && (i + 1 >= text.size() || text[i + 1] == '\n' ||
                                  (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n'))) {
-            while (i < text.size() && text[i] != '\n') ++i;  // joined: the newline does not end it
+            while (i < text.size() && text[i] != '\n')
+                ++i;  // joined: the newline does not end it
             ++i;
             ++line;
         } else if (c == '"') {
@@ -90,7 +93,8 @@ bool SplitStatements(const std::string& text, Parser* parser, std::vector<Statem
                 parser->Error("a quoted word is not closed on its line");
                 ok = false;
             }
-            if (current.words.empty()) current.line = line;
+            if (current.words.empty())
+                current.line = line;
             current.words.push_back(word);
         } else {
             std::string word;
@@ -98,7 +102,8 @@ bool SplitStatements(const std::string& text, Parser* parser, std::vector<Statem
                    text[i] != '#') {
                 word += text[i++];
             }
-            if (current.words.empty()) current.line = line;
+            if (current.words.empty())
+                current.line = line;
             current.words.push_back(word);
         }
     }
@@ -144,7 +149,10 @@ bool ParseFloats(Parser* p, const std::vector<std::string>& words, size_t first,
     return true;
 }
 
-bool IsPositive(float v) { return v > 0 && v < 1e30f; }
+bool IsPositive(float v)
+{
+    return v > 0 && v < 1e30f;
+}
 
 // Block options after the shape's numbers: face textures, explicit texture coordinates, the
 // texture scale, the active value, "unchecked".
@@ -158,8 +166,7 @@ struct BlockOptions {
     bool unchecked = false;
 };
 
-bool ParseBlockOptions(Parser* p, const std::vector<std::string>& words, size_t first, bool cornerForm,
-                       BlockOptions* o)
+bool ParseBlockOptions(Parser* p, const std::vector<std::string>& words, size_t first, bool cornerForm, BlockOptions* o)
 {
     std::memcpy(o->faces, p->defaultFaces, sizeof o->faces);
     for (size_t i = first; i < words.size(); ++i) {
@@ -180,18 +187,25 @@ bool ParseBlockOptions(Parser* p, const std::vector<std::string>& words, size_t 
         const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
         static const char* const kSideKeys[4] = {"-z", "+x", "+z", "-x"};
         int face = -1;
-        if (key == "top") face = 0;
-        else if (key == "bottom") face = 1;
+        if (key == "top")
+            face = 0;
+        else if (key == "bottom")
+            face = 1;
         for (int s = 0; s < 4; ++s) {
-            if (key == kSideKeys[s]) face = 2 + s;
+            if (key == kSideKeys[s])
+                face = 2 + s;
         }
-        if (key.size() == 2 && key[0] == 'f' && key[1] >= '0' && key[1] <= '5') face = key[1] - '0';
+        if (key.size() == 2 && key[0] == 'f' && key[1] >= '0' && key[1] <= '5')
+            face = key[1] - '0';
         if (face >= 0) {
-            if (!ParseTexture(p, value, &o->faces[face])) return false;
+            if (!ParseTexture(p, value, &o->faces[face]))
+                return false;
         } else if (key == "side") {
             int32_t slot;
-            if (!ParseTexture(p, value, &slot)) return false;
-            for (int j = 2; j < 6; ++j) o->faces[j] = slot;
+            if (!ParseTexture(p, value, &slot))
+                return false;
+            for (int j = 2; j < 6; ++j)
+                o->faces[j] = slot;
         } else if (key.size() == 3 && key[0] == 'u' && key[1] == 'v' && key[2] >= '0' && key[2] <= '5') {
             const int j = key[2] - '0';
             std::vector<std::string> parts;
@@ -199,7 +213,8 @@ bool ParseBlockOptions(Parser* p, const std::vector<std::string>& words, size_t 
             while (true) {
                 const size_t comma = value.find(',', start);
                 parts.push_back(value.substr(start, comma - start));
-                if (comma == std::string::npos) break;
+                if (comma == std::string::npos)
+                    break;
                 start = comma + 1;
             }
             if (parts.size() != 8) {
@@ -247,8 +262,10 @@ void FinishBlock(Parser* p, const StageSourceInfo& info, const BlockOptions& o, 
             continue;
         }
         float scale = kDefaultTextureScale;
-        if (o.scaleGiven) scale = o.scale;
-        else if (b->faceTexture[j] >= 0 && b->faceTexture[j] < kStageTextureCount) scale = info.textureScale[b->faceTexture[j]];
+        if (o.scaleGiven)
+            scale = o.scale;
+        else if (b->faceTexture[j] >= 0 && b->faceTexture[j] < kStageTextureCount)
+            scale = info.textureScale[b->faceTexture[j]];
         SetAutomaticTexCoords(b, j, scale);
     }
     (void)p;
@@ -276,7 +293,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
         p->slotDeclared[slot] = true;
         std::memset(stage->textureNames[slot], 0, kTextureNameLength);
         std::memcpy(stage->textureNames[slot], name.data(), name.size());
-        if (p->textureSlots.count(name) == 0) p->textureSlots[name] = int(slot);
+        if (p->textureSlots.count(name) == 0)
+            p->textureSlots[name] = int(slot);
         for (size_t i = 3; i < w.size(); ++i) {
             float scale;
             if (w[i].rfind("scale=", 0) != 0 || !ParseFloat(w[i].substr(6), &scale) || !IsPositive(scale)) {
@@ -289,7 +307,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
     }
     if (verb == "faces") {
         BlockOptions o;
-        if (!ParseBlockOptions(p, w, 1, false, &o)) return false;
+        if (!ParseBlockOptions(p, w, 1, false, &o))
+            return false;
         for (size_t i = 1; i < w.size(); ++i) {
             if (w[i].rfind("uv", 0) == 0 || w[i].rfind("scale=", 0) == 0 || w[i].rfind("active=", 0) == 0) {
                 p->Error("faces sets face textures only");
@@ -309,7 +328,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
         size_t optionsFrom = 0;
         if (verb == "box") {
             float v[6];
-            if (!ParseFloats(p, w, 1, 6, v, "x y z, then the size along x, y and z")) return false;
+            if (!ParseFloats(p, w, 1, 6, v, "x y z, then the size along x, y and z"))
+                return false;
             if (!IsPositive(v[3]) || !IsPositive(v[4]) || !IsPositive(v[5])) {
                 p->Error("a box's sizes must be positive");
                 return false;
@@ -318,7 +338,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
             optionsFrom = 7;
         } else if (verb == "ramp") {
             float v[7];
-            if (!ParseFloats(p, w, 1, 7, v, "x y z, the size along x and z, the heights of both ends")) return false;
+            if (!ParseFloats(p, w, 1, 7, v, "x y z, the size along x and z, the heights of both ends"))
+                return false;
             if (w.size() < 9 || (w[8] != "x" && w[8] != "z")) {
                 p->Error("a ramp's heights are followed by the axis along which its top changes: x or z");
                 return false;
@@ -332,11 +353,13 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
             optionsFrom = 9;
         } else if (verb == "wedge") {
             float v[6];
-            if (!ParseFloats(p, w, 1, 6, v, "x y z, the size along x and z, the height")) return false;
+            if (!ParseFloats(p, w, 1, 6, v, "x y z, the size along x and z, the height"))
+                return false;
             static const char* const kDirections[4] = {"+x", "-x", "+z", "-z"};
             int direction = -1;
             for (int d = 0; d < 4; ++d) {
-                if (w.size() > 7 && w[7] == kDirections[d]) direction = d;
+                if (w.size() > 7 && w[7] == kDirections[d])
+                    direction = d;
             }
             if (direction < 0) {
                 p->Error("a wedge's height is followed by the direction in which it rises: +x, -x, +z or -z");
@@ -352,7 +375,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
             optionsFrom = 8;
         } else {
             float v[24];
-            if (!ParseFloats(p, w, 1, 24, v, "x y z of corners 0 to 7")) return false;
+            if (!ParseFloats(p, w, 1, 24, v, "x y z of corners 0 to 7"))
+                return false;
             for (int k = 0; k < 8; ++k) {
                 b.cornerX[k] = v[3 * k];
                 b.cornerY[k] = v[3 * k + 1];
@@ -361,7 +385,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
             optionsFrom = 25;
         }
         BlockOptions o;
-        if (!ParseBlockOptions(p, w, optionsFrom, verb == "corners", &o)) return false;
+        if (!ParseBlockOptions(p, w, optionsFrom, verb == "corners", &o))
+            return false;
         if (!o.unchecked && o.active != 0) {
             const std::string fault = FindShapeFault(b);
             if (!fault.empty()) {
@@ -392,7 +417,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
             r.type = verb == "player" ? PlacePlayer : verb == "goal" ? PlaceGoal : PlaceEnemy;
         }
         float v[3];
-        if (!ParseFloats(p, w, at, 3, v, "x y z in file units")) return false;
+        if (!ParseFloats(p, w, at, 3, v, "x y z in file units"))
+            return false;
         r.x = v[0];
         r.y = v[1];
         r.z = v[2];
@@ -413,8 +439,8 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
 
 }  // namespace
 
-bool ParseStageSource(const std::string& text, const std::string& fileName, StageFiles* stage,
-                      StageSourceInfo* info, std::vector<std::string>* errors)
+bool ParseStageSource(const std::string& text, const std::string& fileName, StageFiles* stage, StageSourceInfo* info,
+                      std::vector<std::string>* errors)
 {
     Parser parser;
     parser.fileName = fileName;
@@ -422,12 +448,14 @@ bool ParseStageSource(const std::string& text, const std::string& fileName, Stag
     std::memset(stage->textureNames, 0, sizeof stage->textureNames);
     stage->blocks.clear();
     stage->placements.clear();
-    for (float& s : info->textureScale) s = kDefaultTextureScale;
+    for (float& s : info->textureScale)
+        s = kDefaultTextureScale;
     std::vector<Statement> statements;
     bool ok = SplitStatements(text, &parser, &statements);
     for (const Statement& s : statements) {
         parser.line = s.line;
-        if (!ParseStatement(&parser, s, stage, info)) ok = false;
+        if (!ParseStatement(&parser, s, stage, info))
+            ok = false;
     }
     // In line order, whichever pass found them.
     auto lineOf = [&](const std::string& e) { return std::atoi(e.c_str() + fileName.size() + 1); };

@@ -79,8 +79,8 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
 
 // Parses a stage source. Errors are written as "FILE:LINE: message" lines into *errors; the
 // result is true only when there are none.
-bool ParseStageSource(const std::string& text, const std::string& fileName, StageFiles* stage,
-                      StageSourceInfo* info, std::vector<std::string>* errors);
+bool ParseStageSource(const std::string& text, const std::string& fileName, StageFiles* stage, StageSourceInfo* info,
+                      std::vector<std::string>* errors);
 
 // --- source_dump.cpp: files to stage source text ---
 
