@@ -56,6 +56,31 @@ void BuildStageGeometry(void)
     BuildWorldMesh();
 }
 
+// Every slot freed, then the actors in file order: the k-th actor record takes slot k; the
+// last goal placement sets the goal point.
+void SpawnStageActors(void)
+{
+    for (int i = 0; i < kMaxActors; i++) {
+        actors[i].kind = KindEmpty;
+    }
+    for (int i = 0; i < placementCount; i++) {
+        const Placement& placement = placements[i];
+        switch (placement.type) {
+        case PlacePlayer:
+            playerIndex = SpawnActor(placement.pos, placement.heading, KindPlayer);
+            break;
+        case PlaceGoal:
+            goalPosition = placement.pos;
+            break;
+        case PlaceEnemy:
+            SpawnActor(placement.pos, placement.heading, KindEnemy);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void LoadStage(void)
 {
     char blockName[32];
@@ -84,26 +109,7 @@ void LoadStage(void)
     // The placements in world units.
     TakePlacementFile(stagedPlacementFile);
 
-    // Every slot freed, then the actors in file order: the k-th actor record takes slot k.
-    for (int i = 0; i < kMaxActors; i++) {
-        actors[i].kind = KindEmpty;
-    }
-    for (int i = 0; i < placementCount; i++) {
-        const Placement& placement = placements[i];
-        switch (placement.type) {
-        case PlacePlayer:
-            playerIndex = SpawnActor(placement.pos, placement.heading, KindPlayer);
-            break;
-        case PlaceGoal:
-            goalPosition = placement.pos;
-            break;
-        case PlaceEnemy:
-            SpawnActor(placement.pos, placement.heading, KindEnemy);
-            break;
-        default:
-            break;
-        }
-    }
+    SpawnStageActors();
 
     PlaceCameraBehindPlayer();
 }

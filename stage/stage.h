@@ -103,6 +103,7 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
 // "ERROR" names the file and its fault, and the game goes back to the title with everything of
 // the current stage as it was.
 void LoadStage(void);
+void SpawnStageActors(void);  // the actors and the goal point from the placements
 void BuildStageGeometry(void);
 
 // Stage textures (textures.cpp): the ten named pictures into texture slots 0..9.
