@@ -252,10 +252,13 @@ bool SaveMapPicture(const Image& image, const std::string& outPath)
 
 int RunMap(const std::string& blockPath, const std::string& placementPath, const std::string& outPath)
 {
-    std::string refusal;
-    if (!LoadStageForTool(blockPath, placementPath, &refusal)) {
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
         std::fprintf(stderr, "pellmoor-stage: %s\n", refusal.c_str());
         return 1;
+    }
+    if (!startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
     }
     Image image;
     MapView view;

@@ -544,14 +544,13 @@ int RunPlaytest(const std::vector<std::string>& args)
                                float(info.beacon[2] * kWorldScale));
 
     ScriptedReset();
-    if (!LoadStageForTool(args[0], args[1], &error)) {
+    std::string startFault;
+    if (!LoadStageForTool(args[0], args[1], &error, &startFault)) {
         std::fprintf(stderr, "pellmoor-stage: %s\n", error.c_str());
         return 1;
     }
-    playerIndex = -1;
-    SpawnStageActors();
-    if (playerIndex < 0) {
-        std::fprintf(stderr, "pellmoor-stage: %s: no player start\n", args[1].c_str());
+    if (!startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
         return 1;
     }
 
