@@ -167,6 +167,8 @@ void Win32PumpEvents(void)
     scriptedEventCount = kept;
 }
 
+void Win32CloseBackend(void) {}
+
 void Win32BeforeKeyboardRead(void)
 {
     if (keyboardHook != nullptr) {

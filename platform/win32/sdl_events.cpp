@@ -3,13 +3,45 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
+// Which sources hold each key, by key (the Shift keys by side: VK_LSHIFT, VK_RSHIFT): bit n
+// for source n. Emptied when the focus goes; live for the process.
+static uint32_t keySources[256];
+
 int Win32OpenVideo(void)
 {
     if (!Win32InitSdlVideo()) {
         return 0;
     }
     SDL_StopTextInput();  // keys only: no typed text, no input method in the way
+    Win32OpenPads();
     return 1;
+}
+
+void Win32CloseBackend(void)
+{
+    Win32ClosePads();
+    std::memset(keySources, 0, sizeof keySources);
+}
+
+void Win32HoldKey(HWND window, int source, int virtualKey, int scanCode, bool down)
+{
+    int key = virtualKey & 0xFF;
+    if (key == VK_SHIFT) {
+        key = scanCode == kScanRightShift ? VK_RSHIFT : VK_LSHIFT;
+    }
+    uint32_t bit = 1u << source;
+    uint32_t before = keySources[key];
+    uint32_t after = down ? before | bit : before & ~bit;
+    keySources[key] = after;
+    bool post = down ? before == 0 || (before == bit && source == kSourceKeyboard)
+                     // A key let go on the keyboard goes up even when no source was known to
+                     // hold it (it went down while a message box had the keys).
+                     : after == 0 && (before != 0 || source == kSourceKeyboard);
+    if (post && window != nullptr) {
+        Win32PostKey(window, virtualKey, scanCode, down);
+    }
 }
 
 static void LoseFocus(Win32Window* window)
@@ -19,6 +51,8 @@ static void LoseFocus(Win32Window* window)
     window->focused = 0;
     Win32ReleaseAllKeys();
     Win32RemoveMessages(Win32HandleOf(window), true);
+    std::memset(keySources, 0, sizeof keySources);
+    Win32PadsLoseFocus();
 }
 
 static void TranslateEvent(const SDL_Event& event)
@@ -34,10 +68,15 @@ static void TranslateEvent(const SDL_Event& event)
         int scancode = int(event.key.keysym.scancode);
         int virtualKey = Win32VirtualKeyFromSdl(int(event.key.keysym.sym), scancode);
         if (virtualKey != 0) {
-            Win32PostKey(window, virtualKey, Win32ScanCodeFromSdl(scancode), event.type == SDL_KEYDOWN);
+            Win32HoldKey(window, kSourceKeyboard, virtualKey, Win32ScanCodeFromSdl(scancode),
+                         event.type == SDL_KEYDOWN);
         }
         return;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        Win32PadEvent(&event);
+        return;
     case SDL_WINDOWEVENT: {
         HWND window = Win32WindowFromSdlId(event.window.windowID);
         Win32Window* entry = Win32FindWindow(window);
@@ -73,6 +112,7 @@ void Win32PumpEvents(void)
     while (SDL_PollEvent(&event)) {
         TranslateEvent(event);
     }
+    Win32UpdatePads();
 }
 
 void Win32BeforeKeyboardRead(void) {}

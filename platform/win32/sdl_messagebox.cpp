@@ -70,6 +70,7 @@ static void TakeKeysAfterBox(void)
         return;  // the focus went elsewhere, which released every key
     }
     if (Win32ReadX11Keys(window->sdlWindow)) {
+        Win32ReapplyPadKeys();
         return;
     }
     // Elsewhere, the keys as SDL knows them.
@@ -85,6 +86,7 @@ static void TakeKeysAfterBox(void)
             Win32ApplyKey(virtualKey, Win32ScanCodeFromSdl(scancode), true);
         }
     }
+    Win32ReapplyPadKeys();
 }
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 struct SDL_Window;
+union SDL_Event;
 
 // Window classes registered by RegisterClassExA; owned by window.cpp, live until reset.
 constexpr int kMaxWindowClasses = 8;
@@ -74,6 +75,7 @@ void Win32TextToUtf8(const char* text, char* out, size_t outSize);
 int Win32OpenVideo(void);            // SDL's video subsystem ready (once); 0 when it cannot be
 void Win32PumpEvents(void);          // outside events into the queue; at every PeekMessageA
 void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
+void Win32CloseBackend(void);        // at Win32ShutDown, before SDL goes
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.
@@ -83,3 +85,22 @@ int Win32ScanCodeFromSdl(int scancode);
 // SDL backend (sdl_x11keys.cpp): the keyboard table set to the keys down on the display's
 // keyboard now; 0 (table untouched) when the window is not on an X display.
 int Win32ReadX11Keys(SDL_Window* window);
+
+// SDL backend (sdl_events.cpp): a key held by one of several sources (the keyboard, each pad),
+// as key messages to the given window: down when its first holder presses it, up when
+// its last lets go, so that a key is down while any source holds it. The keyboard's repeats
+// pass on, as typed keys repeat.
+constexpr int kSourceKeyboard = 0;
+constexpr int kMaxKeySources = 9;  // the keyboard and eight pads
+void Win32HoldKey(HWND window, int source, int virtualKey, int scanCode, bool down);
+
+// SDL backend (sdl_pads.cpp): game controllers read as keys.
+void Win32OpenPads(void);                    // the controller service up, once
+void Win32PadEvent(const SDL_Event* event);  // a controller plugged in or pulled out
+void Win32UpdatePads(void);                  // each pad's keys as it stands, after the events
+void Win32PadsLoseFocus(void);               // what the pads hold is let go; held on, it stays up
+void Win32ClosePads(void);
+void Win32ReapplyPadKeys(void);  // after a message box: the pads' keys back into the table
+// The pads' millisecond clock (Back held for a second); SDL's tick count unless a test sets
+// another. Null restores SDL's.
+void Win32SetPadClock(DWORD (*clock)(void));

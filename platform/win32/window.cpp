@@ -92,6 +92,7 @@ void Win32ShutDown(void)
 {
     Win32ForgetWindows();
     Win32ClearQueue();
+    Win32CloseBackend();
     if (sdlVideoOpen) {
         sdlVideoOpen = false;
         SDL_Quit();
