@@ -21,6 +21,7 @@ int Win32OpenVideo(void)
 
 void Win32CloseBackend(void)
 {
+    Win32StopRecording();
     Win32ClosePads();
     std::memset(keySources, 0, sizeof keySources);
 }
@@ -115,7 +116,10 @@ void Win32PumpEvents(void)
     Win32UpdatePads();
 }
 
-void Win32BeforeKeyboardRead(void) {}
+void Win32BeforeKeyboardRead(void)
+{
+    Win32RecordSample(win32KeyTable);  // the table this read hands out
+}
 
 HWND WINAPI GetForegroundWindow(void)
 {

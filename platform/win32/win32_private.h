@@ -104,3 +104,10 @@ void Win32ReapplyPadKeys(void);  // after a message box: the pads' keys back int
 // The pads' millisecond clock (Back held for a second); SDL's tick count unless a test sets
 // another. Null restores SDL's.
 void Win32SetPadClock(DWORD (*clock)(void));
+
+// SDL backend (sdl_record.cpp): a recorded run. From Win32StartRecording on (0 when the file
+// cannot be made), every keyboard sample becomes a frame of a key script in the file, written
+// as it goes; Win32StopRecording (at Win32ShutDown) ends it with the number of frames run.
+int Win32StartRecording(const char* path);
+void Win32RecordSample(const BYTE table[256]);
+void Win32StopRecording(void);
