@@ -29,6 +29,7 @@ static int scriptedBoxCount;                          // boxes shown, also past 
 static DWORD scriptedClock;                      // the virtual timeGetTime, in ms
 static bool scriptedForeground = true;           // whether the game window has the focus
 static bool windowCreationFails;                 // CreateWindowExA is to fail
+static int windowScale = 1;                      // the desktop's whole factor for new windows
 static void (*keyboardHook)(void);               // at every GetKeyboardState
 static void (*passHook)(void);                   // at every PeekMessageA
 static void (*boxHook)(const ScriptedBox* box);  // while a box is up
@@ -44,6 +45,7 @@ void ScriptedReset(void)
     scriptedClock = 0;
     scriptedForeground = true;
     windowCreationFails = false;
+    windowScale = 1;
     keyboardHook = nullptr;
     passHook = nullptr;
     boxHook = nullptr;
@@ -58,6 +60,16 @@ void ScriptedSetPassHook(void (*hook)(void))
 void ScriptedSetWindowCreationFails(bool fails)
 {
     windowCreationFails = fails;
+}
+
+void ScriptedSetWindowScale(int scale)
+{
+    windowScale = scale;
+}
+
+int Win32WindowScale(int, int)
+{
+    return windowScale;
 }
 
 int Win32OpenVideo(void)

@@ -60,11 +60,14 @@ static void TakeKeysAfterBox(void)
 {
     HWND game = Win32LatestLiveWindow();
     Uint64 deadline = SDL_GetTicks64() + kFocusReturnMs;
+    // What was typed while the box was up was the box's: no fullscreen switch among it.
+    Win32SetBoxHasKeys(true);
     Win32RunBoxLoop();
     while (game != nullptr && !Win32FindWindow(game)->focused && SDL_GetTicks64() < deadline) {
         SDL_Delay(5);
         Win32RunBoxLoop();
     }
+    Win32SetBoxHasKeys(false);
     Win32Window* window = Win32FindWindow(game);
     if (window == nullptr || !window->alive || !window->focused) {
         return;  // the focus went elsewhere, which released every key

@@ -25,10 +25,12 @@ constexpr int kMaxWindows = 16;
 struct Win32Window {
     SDL_Window* sdlWindow;
     int classIndex;
-    int alive;    // 1 from creation until DestroyWindow
-    int focused;  // 1 while it has the keyboard focus (SDL backend)
-    int clientWidth;
+    int alive;        // 1 from creation until DestroyWindow
+    int focused;      // 1 while it has the keyboard focus (SDL backend)
+    int clientWidth;  // the client area as the program sees it
     int clientHeight;
+    int scale;       // the whole factor the window shows it enlarged by on the desktop
+    int fullscreen;  // 1 while it fills its display (SDL backend)
 };
 extern Win32Window win32Windows[kMaxWindows];
 extern int win32WindowCount;
@@ -76,6 +78,8 @@ int Win32OpenVideo(void);            // SDL's video subsystem ready (once); 0 wh
 void Win32PumpEvents(void);          // outside events into the queue; at every PeekMessageA
 void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
 void Win32CloseBackend(void);        // at Win32ShutDown, before SDL goes
+// The whole factor a new fixed-size window with this client area is shown enlarged by.
+int Win32WindowScale(int clientWidth, int clientHeight);
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.
@@ -93,6 +97,9 @@ int Win32ReadX11Keys(SDL_Window* window);
 constexpr int kSourceKeyboard = 0;
 constexpr int kMaxKeySources = 9;  // the keyboard and eight pads
 void Win32HoldKey(HWND window, int source, int virtualKey, int scanCode, bool down);
+bool Win32KeyboardHolds(int virtualKey, int scanCode);  // the keyboard holds that key now
+// While a message box's loop takes the keys, Alt+Enter and F11 switch nothing (sdl_events.cpp).
+void Win32SetBoxHasKeys(bool has);
 
 // SDL backend (sdl_pads.cpp): game controllers read as keys.
 void Win32OpenPads(void);                    // the controller service up, once

@@ -74,6 +74,7 @@ protected:
         Win32ForgetWindows();
         Win32ClearQueue();
         Win32ReleaseAllKeys();
+        Win32CloseBackend();  // no key held by any source, no pad open
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
@@ -101,15 +102,28 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    void PushKey(SDL_Keycode keycode, SDL_Scancode scancode, bool down)
+    void PushKey(SDL_Keycode keycode, SDL_Scancode scancode, bool down, Uint16 modifiers = 0, Uint8 repeat = 0)
     {
         SDL_Event event = {};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.windowID = id;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
         event.key.keysym.sym = keycode;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = modifiers;
         SDL_PushEvent(&event);
+    }
+
+    // The key messages the pump gives now, taken as the game's loop takes them.
+    std::vector<std::pair<UINT, WPARAM>> TakeAll()
+    {
+        std::vector<std::pair<UINT, WPARAM>> taken;
+        MSG message;
+        while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+            taken.emplace_back(message.message, message.wParam);
+        }
+        return taken;
     }
 
     static bool Down(int key)
@@ -172,6 +186,71 @@ TEST_F(SdlBackend, LosingTheFocusReleasesEveryKey)
     EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
     EXPECT_EQ(GetForegroundWindow(), window);
     EXPECT_FALSE(Down(VK_UP));
+}
+
+TEST_F(SdlBackend, FullscreenKeysNeverReachTheGame)
+{
+    using Messages = std::vector<std::pair<UINT, WPARAM>>;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    struct Case {
+        const char* name;
+        SDL_Keycode keycode;
+        SDL_Scancode scancode;
+        Uint16 modifiers;
+    };
+    const Case cases[] = {
+        {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT},
+        {"right Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT},
+        {"Alt+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LALT},
+        {"F11", SDLK_F11, SDL_SCANCODE_F11, 0},
+    };
+    for (const Case& c : cases) {
+        int before = Win32FindWindow(window)->fullscreen;
+        PushKey(c.keycode, c.scancode, true, c.modifiers);
+        PushKey(c.keycode, c.scancode, true, c.modifiers, 1);  // its repeat
+        EXPECT_EQ(TakeAll(), Messages()) << c.name;
+        EXPECT_FALSE(Down(VK_RETURN)) << c.name;
+        // The switch is asked for once; the offscreen driver may refuse it.
+        int after = Win32FindWindow(window)->fullscreen;
+        EXPECT_TRUE(after == before || after == !before) << c.name;
+        PushKey(c.keycode, c.scancode, false);
+        TakeAll();
+        EXPECT_FALSE(Down(VK_RETURN)) << c.name;
+    }
+    // The program still sees its client area, whichever way the window is shown.
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(SdlBackend, EnterHeldAcrossASwitchCountsOnce)
+{
+    using Messages = std::vector<std::pair<UINT, WPARAM>>;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    ASSERT_TRUE(Down(VK_RETURN));
+    // Held while F11 switches; the window manager takes the focus away and gives it back,
+    // and the held key goes on repeating.
+    PushKey(SDLK_F11, SDL_SCANCODE_F11, true);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    EXPECT_EQ(TakeAll(), Messages());
+    EXPECT_FALSE(Down(VK_RETURN));  // let go with the focus, and not pressed again
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
+    TakeAll();
+    // Pressed anew, it is a press.
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    // Held with no focus change, its repeats stay repeats (with Alt, they switch nothing): the
+    // table keeps it down.
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, KMOD_LALT, 1);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    EXPECT_TRUE(Down(VK_RETURN));
 }
 
 TEST_F(SdlBackend, CloseButtonBecomesWmClose)
