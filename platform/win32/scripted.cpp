@@ -30,6 +30,8 @@ static DWORD scriptedClock;                      // the virtual timeGetTime, in 
 static bool scriptedForeground = true;           // whether the game window has the focus
 static bool windowCreationFails;                 // CreateWindowExA is to fail
 static int windowScale = 1;                      // the desktop's whole factor for new windows
+static int fullscreenWidth;                      // new windows start fullscreen on a display
+static int fullscreenHeight;                     // of this size; 0 for none
 static void (*keyboardHook)(void);               // at every GetKeyboardState
 static void (*passHook)(void);                   // at every PeekMessageA
 static void (*boxHook)(const ScriptedBox* box);  // while a box is up
@@ -46,6 +48,7 @@ void ScriptedReset(void)
     scriptedForeground = true;
     windowCreationFails = false;
     windowScale = 1;
+    fullscreenWidth = fullscreenHeight = 0;
     keyboardHook = nullptr;
     passHook = nullptr;
     boxHook = nullptr;
@@ -70,6 +73,22 @@ void ScriptedSetWindowScale(int scale)
 int Win32WindowScale(int, int)
 {
     return windowScale;
+}
+
+void ScriptedSetFullscreenDisplay(int width, int height)
+{
+    fullscreenWidth = width;
+    fullscreenHeight = height;
+}
+
+int Win32StartsFullscreen(int* displayWidth, int* displayHeight)
+{
+    if (fullscreenWidth <= 0 || fullscreenHeight <= 0) {
+        return 0;
+    }
+    *displayWidth = fullscreenWidth;
+    *displayHeight = fullscreenHeight;
+    return 1;
 }
 
 int Win32OpenVideo(void)

@@ -73,3 +73,8 @@ int Win32WindowScale(int clientWidth, int clientHeight)
     int frameHeight = 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
     return Win32ChooseScale(DesktopScale(), clientWidth, clientHeight, frameWidth, frameHeight, usable.w, usable.h);
 }
+
+int Win32StartsFullscreen(int*, int*)
+{
+    return 0;  // a window starts as a window; Alt+Enter or F11 make it fullscreen
+}

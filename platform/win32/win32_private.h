@@ -80,6 +80,9 @@ void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
 void Win32CloseBackend(void);        // at Win32ShutDown, before SDL goes
 // The whole factor a new fixed-size window with this client area is shown enlarged by.
 int Win32WindowScale(int clientWidth, int clientHeight);
+// Whether a new fixed-size window starts fullscreen, on a display of that size (scripted
+// backend, for measuring the presentation; never on the SDL backend).
+int Win32StartsFullscreen(int* displayWidth, int* displayHeight);
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.

@@ -185,13 +185,19 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     // for a program that does not handle the desktop's scale itself; the program still sees
     // the client area it asked for.
     int scale = 1;
+    int shownWidth = clientWidth;
+    int shownHeight = clientHeight;
+    int fullscreen = 0;
     if ((dwStyle & WS_THICKFRAME) != 0) {
         flags |= SDL_WINDOW_RESIZABLE;
+    } else if (Win32StartsFullscreen(&shownWidth, &shownHeight)) {
+        fullscreen = 1;
     } else {
         scale = Win32WindowScale(clientWidth, clientHeight);
+        shownWidth = clientWidth * scale;
+        shownHeight = clientHeight * scale;
     }
-    SDL_Window* sdlWindow =
-        SDL_CreateWindow(caption, clientX, clientY, clientWidth * scale, clientHeight * scale, flags);
+    SDL_Window* sdlWindow = SDL_CreateWindow(caption, clientX, clientY, shownWidth, shownHeight, flags);
     if (sdlWindow == nullptr) {
         return nullptr;
     }
@@ -205,7 +211,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     window->clientWidth = clientWidth;
     window->clientHeight = clientHeight;
     window->scale = scale;
-    window->fullscreen = 0;
+    window->fullscreen = fullscreen;
     return Win32HandleOf(window);
 }
 
