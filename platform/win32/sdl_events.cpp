@@ -24,7 +24,6 @@ int Win32OpenVideo(void)
 
 void Win32CloseBackend(void)
 {
-    Win32StopRecording();
     Win32ClosePads();
     std::memset(keySources, 0, sizeof keySources);
 }
@@ -165,10 +164,7 @@ void Win32PumpEvents(void)
     Win32UpdatePads();
 }
 
-void Win32BeforeKeyboardRead(void)
-{
-    Win32RecordSample(win32KeyTable);  // the table this read hands out
-}
+void Win32BeforeKeyboardRead(void) {}
 
 HWND WINAPI GetForegroundWindow(void)
 {

@@ -115,9 +115,12 @@ void Win32ReapplyPadKeys(void);  // after a message box: the pads' keys back int
 // another. Null restores SDL's.
 void Win32SetPadClock(DWORD (*clock)(void));
 
-// SDL backend (sdl_record.cpp): a recorded run. From Win32StartRecording on (0 when the file
-// cannot be made), every keyboard sample becomes a frame of a key script in the file, written
-// as it goes; Win32StopRecording (at Win32ShutDown) ends it with the number of frames run.
+// Recorded runs (record.cpp). From Win32StartRecording on (0 when the file cannot be made),
+// every keyboard sample becomes a frame of a key script in the file, written as it goes;
+// Win32StopRecording (at Win32ShutDown) ends it with the number of frames run. The SDL
+// backend's calendar (sdl_calendar.cpp) notes each reading it hands out: the first line of a
+// recording names the latest one before the first frame as the seed.
 int Win32StartRecording(const char* path);
 void Win32RecordSample(const BYTE table[256]);
 void Win32StopRecording(void);
+void Win32NoteCalendar(uint32_t seconds);

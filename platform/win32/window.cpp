@@ -91,6 +91,7 @@ void Win32ForgetWindows(void)
 
 void Win32ShutDown(void)
 {
+    Win32StopRecording();
     Win32ForgetWindows();
     Win32ClearQueue();
     Win32CloseBackend();

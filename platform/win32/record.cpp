@@ -1,12 +1,9 @@
-// sdl_record.cpp: recorded runs: each frame's keyboard sample into a key script that
-// pellmoor-shot replays, and the calendar reading the game's random source was seeded from.
+// record.cpp: recorded runs: each frame's keyboard sample into a key script that pellmoor-shot
+// replays, headed by the calendar reading the game's random source was seeded from.
 #include "win32/win32_private.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-
-extern "C" time_t __real_time(time_t* result);
 
 // The keys a key script can name, in the order a line lists them.
 struct RecordedKey {
