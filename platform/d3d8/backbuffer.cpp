@@ -264,10 +264,24 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
         gl.scissor = false;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         if (dst.left > 0 || dst.top > 0 || dst.right < drawableW || dst.bottom < drawableH) {
+            // Black around the picture: the bands only (GL rows from the bottom).
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.colorWrite = 0xf;
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            const int bands[4][4] = {
+                {0, 0, int(dst.left), drawableH},
+                {int(dst.right), 0, drawableW - int(dst.right), drawableH},
+                {int(dst.left), drawableH - int(dst.top), int(dst.right - dst.left), int(dst.top)},
+                {int(dst.left), 0, int(dst.right - dst.left), drawableH - int(dst.bottom)},
+            };
+            for (const int* band : bands) {
+                if (band[2] > 0 && band[3] > 0) {
+                    glScissor(band[0], band[1], band[2], band[3]);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                }
+            }
+            glDisable(GL_SCISSOR_TEST);
         }
         int srcW = src.right - src.left;
         int srcH = src.bottom - src.top;

@@ -22,17 +22,13 @@ static int32_t recordFrames;   // keyboard samples so far: the frame counter as 
 static uint32_t runKeys;       // the keys of the run of frames being written (bits by kRecordedKeys)
 static int32_t runFirst;       // its first frame; 0 while no run is open
 static long runLineStart;      // where its line starts in the file
-static bool calendarRead;      // the process has read the calendar
+static bool calendarRead;      // the program has read the calendar
 static uint32_t calendarSeed;  // the latest reading, as the game's 32-bit random state takes it
 
-// The calendar of the whole program (the linker hands every call of time() here): the reading
-// is kept, so that a recording can name the seed made from it.
-extern "C" time_t __wrap_time(time_t* result)
+void Win32NoteCalendar(uint32_t seconds)
 {
-    time_t now = __real_time(result);
     calendarRead = true;
-    calendarSeed = uint32_t(now);
-    return now;
+    calendarSeed = seconds;
 }
 
 int Win32StartRecording(const char* path)
