@@ -198,6 +198,15 @@ bool BackBufferBuild(D3D8Device* device)
 
 void BackBufferFollowWindow(D3D8Device* device)
 {
+    // Only a change of the drawable's size can change whether the window's buffers fit.
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(device->window, &w, &h);
+    if (w == device->followedWidth && h == device->followedHeight) {
+        return;
+    }
+    device->followedWidth = w;
+    device->followedHeight = h;
     if ((device->framebuffer == 0) != WindowBuffersFit(device)) {
         BackBufferBuild(device);
     }

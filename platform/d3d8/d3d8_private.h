@@ -166,6 +166,8 @@ struct D3D8Device final : public IDirect3DDevice8 {
     D3DFORMAT depthFormat;  // D3DFMT_UNKNOWN: none
     // The picture enlarged by a whole factor on its way to a smoothly scaled presentation;
     // made at the first Present that needs it, at the size it needs.
+    int followedWidth;  // the drawable's size when the back buffer last followed the window
+    int followedHeight;
     GLuint stepFramebuffer;
     GLuint stepColorBuffer;
     int stepWidth;
