@@ -1,9 +1,9 @@
 // stage_tool_test.cpp: pellmoor-stage as stage makers run it: build writes the two formats
 // byte by byte and refuses what is not well formed; check passes on the shipped stages and
 // finds each fault; dump and build make an exact round trip; map draws a picture.
-#include "graphics/picture_files.h"
+#include "support/picture_files.h"
 #include "support/stage_files.h"
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +265,24 @@ TEST(StageTool, DumpNamesTheBytesThatWillNotSurvive)
     ASSERT_EQ(Stage("build odd.stage rebuilt").status, 0);
     EXPECT_EQ(ReadBytes("rebuilt/odd.bd1"), ReadBytes("map/test.bd1"));
     EXPECT_EQ(ReadBytes("rebuilt/odd.pd1"), ReadBytes("map/test.pd1"));
+}
+
+// Dump converts a stage the game refuses all the same, and says why the game refuses it, in
+// the game's own words.
+TEST(StageTool, DumpNamesWhyTheGameRefusesAStage)
+{
+    ScopedStageFolder folder;
+    ASSERT_EQ(BuildStage("texture 0 floor.bmp\nbox -20 0 -20 40 10 40\ngoal 0 10 0\n").status, 0);
+    ToolOutcome dumped = Stage("dump map/test.bd1 map/test.pd1 test.stage");
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_NE(dumped.err.find("map/test.pd1: no player start (the game refuses the stage)"), std::string::npos)
+        << dumped.err;
+    EXPECT_NE(ReadText("test.stage").find("goal"), std::string::npos);
+
+    ASSERT_EQ(BuildStage("texture 0 floor.bmp\nbox -20 0 -20 40 10 40\nplayer 0 10 0\ngoal 0 10 0\n").status, 0);
+    dumped = Stage("dump map/test.bd1 map/test.pd1 test.stage");
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_EQ(dumped.err.find("refuses"), std::string::npos) << dumped.err;
 }
 
 struct Fault {

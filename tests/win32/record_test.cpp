@@ -1,10 +1,10 @@
 // record_test.cpp: a run played on the SDL backend from SDL events (keys, a focus loss, a
 // message box) and recorded; pellmoor-shot replays the recording to the very same trace.
-#include "graphics/picture_files.h"
 #include "shell/shell.h"
+#include "support/picture_files.h"
 #include "support/stage_files.h"
+#include "support/tool_run.h"
 #include "tools/shot/report.h"
-#include "tools/tool_run.h"
 
 #include <d3d8_test.h>
 #include <win32/win32_private.h>
