@@ -73,19 +73,14 @@ bool IsCoordinate(float value)
     return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
 }
 
-// Opens the file that directory + name means below ./data/ (ResolveDataPath); a directory
-// elsewhere (the stage tool's, given on its command line) is opened as directory + name as
-// they stand. Null with the fault written when it cannot be opened. `path` names the file in
-// faults: the one found, or directory + name.
-FILE* OpenStageFile(const char* directory, const char* name, char* path, int pathSize, char* fault, int faultSize)
+// Opens the file that directory + name means below `root` (ResolveDataPath). Null with the
+// fault written when it cannot be opened. `path` names the file in faults: the one found, or
+// directory + name.
+FILE* OpenStageFile(const char* root, const char* directory, const char* name, char* path, int pathSize, char* fault,
+                    int faultSize)
 {
     FILE* file = nullptr;
-    if (std::strncmp(directory, kDataDirectory, std::strlen(kDataDirectory)) != 0) {
-        const int length = std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
-        if (length >= 0 && length < pathSize) {
-            file = std::fopen(path, "rb");
-        }
-    } else if (ResolveDataPath(directory, name, int(std::strlen(name)), path, pathSize)) {
+    if (ResolveDataPath(root, directory, name, int(std::strlen(name)), path, pathSize)) {
         file = std::fopen(path, "rb");
     }
     if (file == nullptr) {
@@ -121,10 +116,11 @@ bool CloseAfterReading(FILE* file, const char* path, char* fault, int faultSize)
 
 }  // namespace
 
-int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize)
+int ReadBlockFile(const char* root, const char* directory, const char* name, BlockFileData* data, char* fault,
+                  int faultSize)
 {
     char path[256];
-    FILE* file = OpenStageFile(directory, name, path, sizeof path, fault, faultSize);
+    FILE* file = OpenStageFile(root, directory, name, path, sizeof path, fault, faultSize);
     if (file == nullptr) {
         return 0;
     }
@@ -177,10 +173,11 @@ int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, 
     return 1;
 }
 
-int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault, int faultSize)
+int ReadPlacementFile(const char* root, const char* directory, const char* name, PlacementFileData* data, char* fault,
+                      int faultSize)
 {
     char path[256];
-    FILE* file = OpenStageFile(directory, name, path, sizeof path, fault, faultSize);
+    FILE* file = OpenStageFile(root, directory, name, path, sizeof path, fault, faultSize);
     if (file == nullptr) {
         return 0;
     }
@@ -264,10 +261,10 @@ void TakePlacementFile(const PlacementFileData& data)
     }
 }
 
-int StageTexturePath(const char* directory, const char* name, char* path, int pathSize)
+int StageTexturePath(const char* root, const char* directory, const char* name, char* path, int pathSize)
 {
     // All 31 bytes are the name when none of them is zero.
     const void* end = std::memchr(name, 0, kTextureNameLength);
     const int nameLength = end != nullptr ? int(static_cast<const char*>(end) - name) : kTextureNameLength;
-    return ResolveDataPath(directory, name, nameLength, path, pathSize);
+    return ResolveDataPath(root, directory, name, nameLength, path, pathSize);
 }

@@ -389,10 +389,6 @@ void CheckPlacements(Report* r)
         } else {
             if (p.type == PlacePlayer) {
                 ++players;
-                if (actorRecords >= kMaxActors) {
-                    r->Finding(Format(
-                        "placement %d: the player start finds no free actor slot (the game refuses the stage)", i));
-                }
             }
             ++actorRecords;
             // A standing actor's feet may sink a little into its floor; it is inside a block
@@ -427,8 +423,6 @@ void CheckPlacements(Report* r)
                        double(p.pos.y - floorY)));
         }
     }
-    if (players == 0)
-        r->Finding("no player start (the game refuses the stage)");
     if (players > 1)
         r->Note(Format("%d player starts: the last one is the player", players));
     if (goals == 0)
@@ -440,32 +434,13 @@ void CheckPlacements(Report* r)
     }
 }
 
-// Whether the game would find a stage texture. A stage in a data/map/ folder is looked up as the
-// game looks it up, run from the folder that holds data/ (names written on Windows included:
-// backslashes, code page 932, any letter case); elsewhere the name is taken as it stands.
-bool TextureFileFound(const std::string& directory, const char* fileName, const char* name)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path stageDirectory = fs::weakly_canonical(fs::absolute(directory, error), error);
-    if (!error && stageDirectory.filename().empty()) {
-        stageDirectory = stageDirectory.parent_path();
-    }
-    if (!error && stageDirectory.filename() == "map" && stageDirectory.parent_path().filename() == "data") {
-        const fs::path previous = fs::current_path(error);
-        fs::current_path(stageDirectory.parent_path().parent_path(), error);
-        char path[512];
-        bool found = !error && StageTexturePath(kStageDirectory, fileName, path, sizeof path) &&
-                     fs::is_regular_file(path, error);
-        fs::current_path(previous, error);
-        return found;
-    }
-    return fs::is_regular_file(directory + name, error);
-}
-
+// Each name looked up as the game looks it up (names written on Windows included: backslashes,
+// code page 932, any letter case), the stage's folder standing for data/map/.
 void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextureCount], Report* r)
 {
     const std::string directory = DirectoryOf(blockPath);
+    std::string root, folder;
+    TextureFolders(directory, &root, &folder);
     for (int t = 0; t < kStageTextureCount; ++t) {
         char name[kTextureNameLength + 1] = {};
         std::memcpy(name, stageTextureNames[t], kTextureNameLength);
@@ -477,11 +452,13 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             continue;
         }
         char path[512];
-        if (!StageTexturePath(kStageDirectory, stageTextureNames[t], path, sizeof path)) {
-            r->Finding(Format("texture %d \"%s\": the name leaves ./data/; the game never opens it", t, name));
+        if (!StageTexturePath(root.c_str(), folder.c_str(), stageTextureNames[t], path, sizeof path)) {
+            r->Finding(Format("texture %d \"%s\": the name leaves the data folder %s; the game never opens it", t, name,
+                              root.c_str()));
             continue;
         }
-        if (!TextureFileFound(directory, stageTextureNames[t], name)) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
             r->Finding(Format("texture %d \"%s\": missing from the stage directory %s", t, name, directory.c_str()));
         }
     }
@@ -493,11 +470,14 @@ int RunCheck(const std::string& blockPath, const std::string& placementPath)
 {
     Report report;
     CheckFileLayout(blockPath, placementPath, &report);
-    std::string refusal;
-    if (!LoadStageForTool(blockPath, placementPath, &refusal)) {
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
         report.Finding(refusal + " (the game refuses the stage)");
         ListBadValues(blockPath, placementPath, &report);
     } else {
+        if (!startFault.empty()) {
+            report.Finding(startFault + " (the game refuses the stage)");
+        }
         bool usedSlot[kStageTextureCount] = {};
         CheckBlocks(&report, usedSlot);
         CheckTouchingFaces(&report);

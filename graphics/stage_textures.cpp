@@ -1,7 +1,5 @@
-// textures.cpp: the stage's ten textures, loaded from the names in its block file into texture
+// stage_textures.cpp: the stage's ten textures, loaded from the names in its block file into texture
 // slots 0..9.
-#include "stage/stage.h"
-
 #include "graphics/graphics.h"
 
 void LoadStageTextures(const char* directory)
@@ -12,7 +10,7 @@ void LoadStageTextures(const char* directory)
     for (int t = 0; t < kStageTextureCount; ++t) {
         // A name whose path would leave ./data/ is never opened; its slot keeps its texture.
         char path[256];
-        if (!StageTexturePath(directory, stageTextureNames[t], path, sizeof path)) {
+        if (!StageTexturePath(kDataDirectory, directory, stageTextureNames[t], path, sizeof path)) {
             continue;
         }
         // The slot's texture (the start-up placeholder or the previous stage's) goes only when
