@@ -74,6 +74,9 @@ void Win32TextToUtf8(const char* text, char* out, size_t outSize);
 int Win32OpenVideo(void);            // SDL's video subsystem ready (once); 0 when it cannot be
 void Win32PumpEvents(void);          // outside events into the queue; at every PeekMessageA
 void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
+// Called by PeekMessageA when the queue holds nothing for it: may wait a while for an outside
+// event (not while a window of ours has the focus); 1 when one may have come, 0 at once if not.
+int Win32WaitForEvents(void);
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.
