@@ -91,6 +91,12 @@ static int RunDump(const std::string& blockPath, const std::string& placementPat
     }
     for (const std::string& l : lost)
         std::fprintf(stderr, "pellmoor-stage: will not survive: %s\n", l.c_str());
+    // A stage the game would refuse is dumped all the same (to be mended), with the game's reason.
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault) || !startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: note: %s (the game refuses the stage)\n",
+                     refusal.empty() ? startFault.c_str() : refusal.c_str());
+    }
     return lost.empty() ? 0 : 1;
 }
 

@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-constexpr int kBlockFileHeaderSize = 312;  // ten names and the block count
-constexpr int kBlockRecordSize = 316;
-constexpr int kPlacementRecordSize = 20;
 constexpr float kDefaultTextureScale = 20.0f;  // file units per texture repeat
 
 // One placement record as the file holds it: position in file units.
