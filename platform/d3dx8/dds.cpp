@@ -2,6 +2,8 @@
 // level's texels (uncompressed layouts by their masks, DXT1/3/5 through libsquish).
 #include "d3dx8/image_decode.h"
 
+#include "d3d8/d3d8_private.h"
+
 #include <squish.h>
 
 #include <cstdint>
@@ -93,21 +95,12 @@ D3DFORMAT LayoutOf(const BYTE* file)
     return D3DFMT_UNKNOWN;
 }
 
-// A field of `bits` bits widened to 8 by repeating its high bits.
+// A field of `bits` bits widened to 8, rounding to the nearest (v * 255 / max), as the BMP
+// reader does.
 DWORD Widen(DWORD value, int bits)
 {
-    switch (bits) {
-    case 1:
-        return value ? 255 : 0;
-    case 4:
-        return value * 17;
-    case 5:
-        return (value << 3) | (value >> 2);
-    case 6:
-        return (value << 2) | (value >> 4);
-    default:
-        return value;
-    }
+    DWORD max = (1u << bits) - 1;
+    return (value * 255 + max / 2) / max;
 }
 
 DWORD ArgbOf(D3DFORMAT format, const BYTE* p)
@@ -200,7 +193,7 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
         return Refuse(fault, "DDS width or height is 0");
     }
     if (width > kMaxImageSide || height > kMaxImageSide) {
-        return Refuse(fault, "DDS picture larger than 8192 in a direction");
+        return RefuseImageSize(fault, width, height);
     }
     DWORD caps2 = ReadU32(bytes + kCaps2At);
     if ((caps2 & (kCaps2CubeMap | kCaps2Volume)) != 0 || ((flags & kFlagDepth) && ReadU32(bytes + kDepthAt) > 1)) {
@@ -238,10 +231,18 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
     image->fileFormat = D3DXIFF_DDS;
     image->fileTexelFormat = format;
     image->fileMipLevels = levels;
-    image->pixels.assign(size_t(width) * height, 0);
+    image->pixels.clear();
+    if (!ResizeOrFail(&image->pixels, size_t(width) * height)) {
+        *fault = "DDS picture does not fit in memory";
+        return E_OUTOFMEMORY;
+    }
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
         int squishFlags = format == D3DFMT_DXT1 ? squish::kDxt1 : format == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
-        std::vector<squish::u8> rgba(size_t(width) * height * 4);
+        std::vector<squish::u8> rgba;
+        if (!ResizeOrFail(&rgba, size_t(width) * height * 4)) {
+            *fault = "DDS picture does not fit in memory";
+            return E_OUTOFMEMORY;
+        }
         squish::DecompressImage(rgba.data(), int(width), int(height), texels, squishFlags);
         for (size_t i = 0; i < image->pixels.size(); ++i) {
             const squish::u8* p = &rgba[4 * i];
