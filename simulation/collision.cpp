@@ -28,6 +28,18 @@ bool QuadrantMatches(int block, int8_t code)
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
 }
 
+// A block with fewer than four faces that have area (a stored normal) encloses nothing: its
+// faces cannot close a region, so no point lies inside it. Its faces with area can still be
+// crossed by a segment.
+bool HasVolume(int block)
+{
+    int faces = 0;
+    for (int face = 0; face < 6; face++) {
+        faces += IsZeroVector(faceNormals[block][face]) ? 0 : 1;
+    }
+    return faces >= 4;
+}
+
 // The six-face test: the first face, in order 0..5, that the point lies outside of, or -1 when
 // it lies inside the block. The point is outside a face when the direction from it to the
 // face's centre makes more than a right angle with the face's outward normal. A point at a
@@ -60,7 +72,7 @@ int IsPointInBlock(float x, float y, float z)
 {
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
             continue;
         }
         if (FirstOutsideFace(block, x, y, z) < 0) {
@@ -74,7 +86,7 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
 {
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
             continue;
         }
         int outside = FirstOutsideFace(block, x, y, z);
