@@ -107,6 +107,28 @@ bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment
     return any;
 }
 
+// Whether `path`, every symlink in it resolved (as far as it exists), lies below ./data/.
+bool StaysInDataFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::canonical(u8"./data", error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    auto r = root.begin();
+    auto t = target.begin();
+    for (; r != root.end(); ++r, ++t) {
+        if (t == target.end() || *r != *t) {
+            return false;
+        }
+    }
+    return t != target.end();
+}
+
 }  // namespace
 
 int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize)
@@ -192,6 +214,12 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
         resolved += found;
     }
 
+    // Symlinks are followed only as far as ./data/ reaches: the file, every link on the way
+    // resolved, must still lie below the data folder (itself resolved). Links between stage
+    // folders stay; one that leads out is refused as a missing file is.
+    if (!StaysInDataFolder(std::filesystem::path(resolved))) {
+        return 0;
+    }
     if (int(resolved.size()) >= pathSize) {
         return 0;
     }
