@@ -2,6 +2,8 @@
 // rendering, the camera, world and actor drawing, and the on-screen texts.
 #pragma once
 
+#include "stage/stage.h"
+
 #include <d3d8.h>
 #include <d3dx8.h>
 
@@ -104,6 +106,43 @@ void DrawCard(const D3DXVECTOR3& point, float angle, int slot, float width, floa
 void DrawActors(void);
 void DrawGoalMarker(void);
 void DrawScreenQuad(float left, float top, float right, float bottom, uint8_t alpha, int8_t slot);
+
+// ---- Stage textures (stage_textures.cpp) ----
+
+// The ten pictures the stage's block file names, from `directory`, into texture slots 0..9.
+void LoadStageTextures(const char* directory);
+
+// ---- World mesh (world_vertices.cpp without a device, world_mesh.cpp its buffers) ----
+
+// One vertex of the world buffers: 24 bytes, vertex format 0x142 (position, diffuse, one
+// set of texture coordinates).
+struct WorldVertex {
+    float x;  // a block corner, file units
+    float y;
+    float z;
+    uint32_t diffuse;  // ARGB, alpha in the top byte
+    float u;
+    float v;
+};
+constexpr int kWorldVerticesPerFace = 6;
+
+// worldBuffers[t]: the drawn faces of stage texture slot t, six vertices each, from one stage
+// load to the next; worldFaceCounts[t]: how many faces it holds (kept after a release).
+extern IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
+extern int32_t worldFaceCounts[kStageTextureCount];
+
+void BuildWorldMesh(void);
+void ReleaseWorldMesh(void);
+// The light, (6, -10, 2) made unit length: the direction in which it travels.
+D3DXVECTOR3 ShadingLight(void);
+// The grey level 130..255 of a face with the given unit normal (or the zero vector).
+int FaceBrightness(const D3DXVECTOR3& light, const D3DXVECTOR3& normal);
+// The six vertices of face j of block i, as its world buffer holds them.
+void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVertex out[6]);
+// The faces of the active blocks on stage texture slot t, and their vertices as buffer t
+// holds them (six per face, `out` has room for them all); no device needed.
+int CountWorldFaces(int t);
+void WriteWorldVertices(int t, const D3DXVECTOR3& light, WorldVertex* out);
 
 // ---- Texts (text.cpp) ----
 

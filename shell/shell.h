@@ -1,5 +1,5 @@
 // shell.h: the application shell: entry, window and main loop, frame driver and game states,
-// keyboard samples, message boxes and the random source.
+// the stage loading sequence, keyboard samples, message boxes and the random source.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +40,13 @@ void WaitForNextFrame(void);
 #endif
 // Formats into 256 bytes (a longer text is cut at 255) and shows it in a modal MB_OK box.
 int ShowMessage(const char* caption, const char* format, ...) SHELL_PRINTF_FORMAT;
+
+// Loading sequence (loading.cpp). A stage that cannot be played is refused: a box with caption
+// "ERROR" names the file and its fault, and the game goes back to the title with everything of
+// the current stage as it was.
+void LoadStage(void);
+// The collision tables, then the world mesh shaded from their normals.
+void BuildStageGeometry(void);
 
 // Keyboard (keyboard.cpp): 256-byte samples by virtual-key code, bit 7 meaning down.
 extern BYTE keyState[256];

@@ -1,5 +1,8 @@
-// actors.cpp: the actor table and the placing of an actor into it.
+// actors.cpp: the actor table, the placing of an actor into it, and the check that a stage's
+// placements give the player a slot.
 #include "simulation/simulation.h"
+
+#include <cstdio>
 
 // Every actor of the stage, slot = identity for the stage; freed and refilled by each stage
 // load, lives for the run.
@@ -21,4 +24,30 @@ int SpawnActor(D3DXVECTOR3 position, float heading, int kind)
         }
     }
     return -1;
+}
+
+int CheckPlayerStart(const PlacementFileData& data, const char* directory, const char* name, char* fault, int faultSize)
+{
+    int actorRecords = 0;
+    int playerRecords = 0;
+    for (int i = 0; i < data.recordCount; i++) {
+        const int8_t type = data.records[i].type;
+        if (type != PlacePlayer && type != PlaceEnemy) {
+            continue;
+        }
+        if (type == PlacePlayer) {
+            playerRecords++;
+            if (actorRecords >= kMaxActors) {
+                std::snprintf(fault, size_t(faultSize),
+                              "%s%s: the player start (placement %d) finds no free actor slot", directory, name, i);
+                return 0;
+            }
+        }
+        actorRecords++;
+    }
+    if (playerRecords == 0) {
+        std::snprintf(fault, size_t(faultSize), "%s%s: no player start", directory, name);
+        return 0;
+    }
+    return 1;
 }

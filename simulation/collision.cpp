@@ -17,12 +17,6 @@ bool IsZeroVector(const D3DXVECTOR3& v)
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
-// Bit 0 for x > 0, bit 1 for z > 0: a coordinate of exactly 0 counts with the negative side.
-int8_t QuadrantOf(float x, float z)
-{
-    return int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
-}
-
 bool QuadrantMatches(int block, int8_t code)
 {
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;

@@ -1,6 +1,8 @@
-// simulation.h: the simulation: vector helpers, the actor table and movement, collision
-// queries, enemy behaviour, win and loss.
+// simulation.h: the simulation: vector helpers, the actor table and movement, the collision
+// tables derived from the blocks, collision queries, enemy behaviour, win and loss.
 #pragma once
+
+#include "stage/stage.h"
 
 #include <d3dx8math.h>
 
@@ -45,15 +47,41 @@ extern Actor actors[kMaxActors];  // every actor of the stage, slot = identity; 
 extern int32_t playerIndex;       // the player's slot, set by the stage load
 
 int SpawnActor(D3DXVECTOR3 position, float heading, int kind);  // slot, or -1 when full
+// Actor records (player and enemy) take slots 0, 1, 2, ... in file order, and the rest of the
+// game needs the player in one of them. 1 when the placements give the player a slot; 0 with
+// `fault` naming directory + name when there is no player start, or it lies past the last slot.
+int CheckPlayerStart(const PlacementFileData& data, const char* directory, const char* name, char* fault,
+                     int faultSize);
 void SetPlayerCommands(void);
 void MoveActors(void);
+
+// ---- Collision tables (geometry.cpp) ----
+
+// Derived per active block at each load, world units except the normals. A face whose corners
+// meet so that it has no normal takes its normal and plane from the next corner triple that has
+// one; a face collapsed to a line or a point has zero vectors in both.
+extern D3DXVECTOR3 faceNormals[kMaxBlocks][6];  // outward, unit length, or zero
+extern D3DXVECTOR3 faceCenters[kMaxBlocks][6];
+extern D3DXPLANE facePlanes[kMaxBlocks][6];  // normal pointing into the block
+extern int8_t blockQuadrant[kMaxBlocks];     // 0..3, or kQuadrantMixed
+
+constexpr int8_t kQuadrantMixed = 4;
+// Bit 0 for x > 0, bit 1 for z > 0; a coordinate of exactly 0 counts with the negative side.
+int8_t QuadrantOf(float x, float z);
+
+void ComputeFaceNormals(void);
+void ComputeFaceCenters(void);
+void ComputeFacePlanes(void);
+void ComputeBlockQuadrants(void);
+// All four tables from the active blocks, normals first: everything after them reads them.
+void BuildCollisionTables(void);
 
 // ---- Collision queries (collision.cpp) ----
 
 constexpr int kMaxProbeIds = 100;
 // lastOutsideFace[block][probe]: the face through which the probe was last seen outside the
 // block. Zero at start, written only by FindBlockAt, never cleared (it outlives stages).
-extern int8_t lastOutsideFace[100][kMaxProbeIds];
+extern int8_t lastOutsideFace[kMaxBlocks][kMaxProbeIds];
 
 int IsPointInBlock(float x, float y, float z);
 int FindBlockAt(float x, float y, float z, int probeId, int8_t* face);

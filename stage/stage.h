@@ -1,5 +1,4 @@
-// stage.h: the stage: its tables, the two stage file formats' readers, the loading sequence
-// and the collision geometry derived from the blocks.
+// stage.h: the stage: its tables, the two stage file formats' readers and the data paths.
 #pragma once
 
 #include <d3dx8math.h>
@@ -11,7 +10,6 @@ constexpr int kMaxBlocks = 100;
 constexpr int kMaxPlacements = 50;
 constexpr int kStageTextureCount = 10;
 constexpr int kTextureNameLength = 31;
-constexpr int8_t kQuadrantMixed = 4;
 #define kStageDirectory "./data/map/"
 
 // One solid six-faced block; corners in file units.
@@ -42,19 +40,6 @@ extern char stageTextureNames[kStageTextureCount][kTextureNameLength];
 extern Placement placements[kMaxPlacements];
 extern int32_t placementCount;
 extern D3DXVECTOR3 goalPosition;  // world units; kept when a new stage has no goal record
-
-// Derived per active block at each load (geometry.cpp), world units except the normals.
-// A face whose corners meet so that it has no normal takes its normal and plane from the next
-// corner triple that has one; a face collapsed to a line or a point has zero vectors in both.
-extern D3DXVECTOR3 faceNormals[kMaxBlocks][6];  // outward, unit length, or zero
-extern D3DXVECTOR3 faceCenters[kMaxBlocks][6];
-extern D3DXPLANE facePlanes[kMaxBlocks][6];  // normal pointing into the block
-extern int8_t blockQuadrant[kMaxBlocks];     // 0..3, or kQuadrantMixed
-
-void ComputeFaceNormals(void);
-void ComputeFaceCenters(void);
-void ComputeFacePlanes(void);
-void ComputeBlockQuadrants(void);
 
 // Stage files (files.cpp). A stage is read and checked into these records first and taken
 // into the stage tables only once both of its files are good, so that a refused stage leaves
@@ -98,44 +83,3 @@ int StageTexturePath(const char* directory, const char* name, char* path, int pa
 #define kDataDirectory "./data/"
 constexpr int kMaxDataNameLength = 64;
 int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize);
-
-// Loading sequence (loading.cpp). A stage that cannot be played is refused: a box with caption
-// "ERROR" names the file and its fault, and the game goes back to the title with everything of
-// the current stage as it was.
-void LoadStage(void);
-void BuildStageGeometry(void);
-
-// Stage textures (textures.cpp): the ten named pictures into texture slots 0..9.
-void LoadStageTextures(const char* directory);
-
-// World mesh (mesh.cpp).
-struct IDirect3DVertexBuffer8;
-
-// One vertex of the world buffers: 24 bytes, vertex format 0x142 (position, diffuse, one
-// set of texture coordinates).
-struct WorldVertex {
-    float x;  // a block corner, file units
-    float y;
-    float z;
-    uint32_t diffuse;  // ARGB, alpha in the top byte
-    float u;
-    float v;
-};
-
-// worldBuffers[t]: the drawn faces of stage texture slot t, six vertices each, from one stage
-// load to the next; worldFaceCounts[t]: how many faces it holds (kept after a release).
-extern IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
-extern int32_t worldFaceCounts[kStageTextureCount];
-
-void BuildWorldMesh(void);
-void ReleaseWorldMesh(void);
-// The light, (6, -10, 2) made unit length: the direction in which it travels.
-D3DXVECTOR3 ShadingLight(void);
-// The grey level 130..255 of a face with the given unit normal (or the zero vector).
-int FaceBrightness(const D3DXVECTOR3& light, const D3DXVECTOR3& normal);
-// The six vertices of face j of block i, as its world buffer holds them.
-void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVertex out[6]);
-// The faces of the active blocks on stage texture slot t, and their vertices as buffer t
-// holds them (six per face, `out` has room for them all); no device needed.
-int CountWorldFaces(int t);
-void WriteWorldVertices(int t, const D3DXVECTOR3& light, WorldVertex* out);

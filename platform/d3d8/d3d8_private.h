@@ -239,12 +239,15 @@ struct D3D8Direct3D final : public IDirect3D8 {
                                 IDirect3DDevice8** ppReturnedDeviceInterface) override;
 };
 
-// device.cpp
+// device.cpp: the device's life.
 // Creates a device with its context and back buffer; a negative result when none can be had.
 HRESULT DeviceCreate(D3D8Direct3D* parent, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                      const D3DPRESENT_PARAMETERS* params, D3D8Device** out);
 // Makes the device's context current (a no-op when it already is).
 void DeviceMakeCurrent(D3D8Device* device);
+// Takes the loss requests made since the device last looked; true while the device is lost
+// (until a successful Reset).
+bool DeviceCheckLost(D3D8Device* device);
 // The device's OpenGL state is no longer what it last set (someone else drew).
 void DeviceForgetGlState(D3D8Device* device);
 // Back-buffer rows, in OpenGL's bottom-up window rows: the row of Direct3D's row y.
@@ -254,6 +257,13 @@ inline int DeviceGlRow(const D3D8Device* device, int y)
 }
 // Compiles and links a vertex and fragment shader pair; 0 on failure.
 GLuint DeviceBuildProgram(const char* vertexSource, const char* fragmentSource);
+
+// backbuffer.cpp: the back buffer and its presentation.
+// Checks the presentation parameters and settles the back buffer's size and formats.
+HRESULT BackBufferSettleParameters(const D3DPRESENT_PARAMETERS* in, SDL_Window* window, D3DPRESENT_PARAMETERS* out);
+// (Re)creates the back buffer after device->params; false when OpenGL cannot make it.
+bool BackBufferBuild(D3D8Device* device);
+void BackBufferDelete(D3D8Device* device);
 
 // states.cpp: the Direct3D 8 defaults and the translation of states to OpenGL.
 void StatesSetDefaults(D3D8Device* device);

@@ -2,6 +2,9 @@
 set(PELLMOOR_D3D8
   d3d8/direct3d.cpp
   d3d8/device.cpp
+  d3d8/backbuffer.cpp
+  d3d8/draw.cpp
+  d3d8/bindings.cpp
   d3d8/states.cpp
   d3d8/shaders.cpp
   d3d8/texture.cpp

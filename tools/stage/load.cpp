@@ -2,6 +2,8 @@
 // with its collision geometry derived by the game's own code, for check and map.
 #include "stage_tool.h"
 
+#include <simulation/simulation.h>
+
 #include <filesystem>
 
 // The pair being read; large, so kept out of the stack. Only LoadStageForTool uses them.
@@ -31,11 +33,7 @@ bool LoadStageForTool(const std::string& blockPath, const std::string& placement
     }
     TakeBlockFile(toolBlockFile);
     TakePlacementFile(toolPlacementFile);
-    // The collision geometry, in the game's order (the world mesh needs a device, and no
-    // finding depends on it).
-    ComputeFaceNormals();
-    ComputeFaceCenters();
-    ComputeFacePlanes();
-    ComputeBlockQuadrants();
+    // The collision geometry (the world mesh needs a device, and no finding depends on it).
+    BuildCollisionTables();
     return true;
 }

@@ -1,16 +1,10 @@
-// mesh.cpp: the world mesh: the stage's drawn faces, shaded once per load, one vertex buffer
-// per stage texture slot.
-#include "stage/stage.h"
-
+// world_vertices.cpp: the world mesh's vertices without a device: each drawn face of the
+// stage as two triangles, shaded once per load by its angle to the light.
 #include "graphics/graphics.h"
+
 #include "simulation/simulation.h"
 
 #include <cmath>
-
-// One buffer per stage texture slot, or empty; owned here, from one stage load to the next.
-IDirect3DVertexBuffer8* worldBuffers[kStageTextureCount];
-// Faces in each buffer (six vertices each); rewritten by every build, kept after a release.
-int32_t worldFaceCounts[kStageTextureCount];
 
 static_assert(sizeof(WorldVertex) == 24, "a world vertex is 24 bytes");
 
@@ -19,7 +13,6 @@ constexpr float kShadeRadiansPerDegree = 0.017453289f;
 constexpr float kShadeHalfTurnDegrees = 180.0f;
 constexpr float kShadeFactor = 0.7f;
 constexpr int kFullGrey = 255;
-constexpr int kVerticesPerFace = 6;
 
 D3DXVECTOR3 ShadingLight(void)
 {
@@ -49,9 +42,9 @@ void BuildFaceVertices(int block, int face, const D3DXVECTOR3& light, WorldVerte
     uint32_t diffuse = 0xFF000000u + grey * 0x010101u;
     // The quadrilateral t0..t3 as the triangles (t3, t2, t1) and (t3, t1, t0); texture
     // coordinate slot m belongs to corner t(3 - m).
-    static const int kCornerSlot[kVerticesPerFace] = {3, 2, 1, 3, 1, 0};
-    static const int kTexSlot[kVerticesPerFace] = {0, 1, 2, 0, 2, 3};
-    for (int k = 0; k < kVerticesPerFace; ++k) {
+    static const int kCornerSlot[kWorldVerticesPerFace] = {3, 2, 1, 3, 1, 0};
+    static const int kTexSlot[kWorldVerticesPerFace] = {0, 1, 2, 0, 2, 3};
+    for (int k = 0; k < kWorldVerticesPerFace; ++k) {
         int corner = kFaceCorners[face][kCornerSlot[k]];
         WorldVertex& v = out[k];
         v.x = b.cornerX[corner];
@@ -91,55 +84,7 @@ void WriteWorldVertices(int t, const D3DXVECTOR3& light, WorldVertex* out)
                 continue;
             }
             BuildFaceVertices(i, j, light, out);
-            out += kVerticesPerFace;
-        }
-    }
-}
-
-// Creates buffer t for its faces and fills it; 0 when it cannot be created or locked, and
-// then the slot is left empty.
-static int FillWorldBuffer(int t, int faceCount, const D3DXVECTOR3& light)
-{
-    if (device == nullptr) {
-        return 0;
-    }
-    UINT length = UINT(faceCount) * kVerticesPerFace * sizeof(WorldVertex);
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    if (FAILED(device->CreateVertexBuffer(length, 0, kFvfWorld, D3DPOOL_MANAGED, &buffer)) || buffer == nullptr) {
-        return 0;
-    }
-    BYTE* data = nullptr;
-    if (FAILED(buffer->Lock(0, 0, &data, 0)) || data == nullptr) {
-        buffer->Release();
-        return 0;
-    }
-    WriteWorldVertices(t, light, reinterpret_cast<WorldVertex*>(data));
-    buffer->Unlock();
-    worldBuffers[t] = buffer;
-    return 1;
-}
-
-void BuildWorldMesh(void)
-{
-    D3DXVECTOR3 light = ShadingLight();
-    for (int t = 0; t < kStageTextureCount; ++t) {
-        int count = CountWorldFaces(t);
-        worldFaceCounts[t] = count;
-        if (count == 0) {
-            continue;
-        }
-        if (!FillWorldBuffer(t, count, light)) {
-            worldFaceCounts[t] = 0;
-        }
-    }
-}
-
-void ReleaseWorldMesh(void)
-{
-    for (int t = 0; t < kStageTextureCount; ++t) {
-        if (worldBuffers[t] != nullptr) {
-            worldBuffers[t]->Release();
-            worldBuffers[t] = nullptr;
+            out += kWorldVerticesPerFace;
         }
     }
 }

@@ -1,9 +1,9 @@
 // loading.cpp: the stage loading sequence: both stage files read and checked, then taken in.
-#include "stage/stage.h"
+#include "shell/shell.h"
 
 #include "graphics/graphics.h"
-#include "shell/shell.h"
 #include "simulation/simulation.h"
+#include "stage/stage.h"
 
 #include <cstdio>
 
@@ -14,45 +14,12 @@ namespace {
 BlockFileData stagedBlockFile;
 PlacementFileData stagedPlacementFile;
 
-// Actor records (player and enemy) take slots 0, 1, 2, ... in file order, and the rest of the
-// game needs the player in one of them: a stage with no player start, or with one past the
-// last slot, cannot be played.
-int CheckPlayerStart(const PlacementFileData& data, const char* name, char* fault, int faultSize)
-{
-    int actorRecords = 0;
-    int playerRecords = 0;
-    for (int i = 0; i < data.recordCount; i++) {
-        const int8_t type = data.records[i].type;
-        if (type != PlacePlayer && type != PlaceEnemy) {
-            continue;
-        }
-        if (type == PlacePlayer) {
-            playerRecords++;
-            if (actorRecords >= kMaxActors) {
-                std::snprintf(fault, size_t(faultSize),
-                              "%s%s: the player start (placement %d) finds no free actor slot", kStageDirectory, name,
-                              i);
-                return 0;
-            }
-        }
-        actorRecords++;
-    }
-    if (playerRecords == 0) {
-        std::snprintf(fault, size_t(faultSize), "%s%s: no player start", kStageDirectory, name);
-        return 0;
-    }
-    return 1;
-}
-
 }  // namespace
 
-// Normals first: everything after them (and the world mesh's shading) reads them.
+// The world mesh's shading reads the face normals.
 void BuildStageGeometry(void)
 {
-    ComputeFaceNormals();
-    ComputeFaceCenters();
-    ComputeFacePlanes();
-    ComputeBlockQuadrants();
+    BuildCollisionTables();
     BuildWorldMesh();
 }
 
@@ -68,7 +35,7 @@ void LoadStage(void)
     char fault[kFileFaultSize];
     if (!ReadBlockFile(kStageDirectory, blockName, &stagedBlockFile, fault, sizeof fault) ||
         !ReadPlacementFile(kStageDirectory, placementName, &stagedPlacementFile, fault, sizeof fault) ||
-        !CheckPlayerStart(stagedPlacementFile, placementName, fault, sizeof fault)) {
+        !CheckPlayerStart(stagedPlacementFile, kStageDirectory, placementName, fault, sizeof fault)) {
         ShowMessage("ERROR", "%s", fault);
         gameState = StateTitle;
         return;

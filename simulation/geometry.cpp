@@ -1,6 +1,4 @@
 // geometry.cpp: the collision tables derived from the blocks at each stage load.
-#include "stage/stage.h"
-
 #include "simulation/simulation.h"
 
 #include <cmath>
@@ -24,12 +22,6 @@ D3DXVECTOR3 WorldCorner(const Block& block, int k)
 {
     return D3DXVECTOR3(float(block.cornerX[k] * kWorldScale), float(block.cornerY[k] * kWorldScale),
                        float(block.cornerZ[k] * kWorldScale));
-}
-
-// Bit 0 for x > 0, bit 1 for z > 0; a coordinate of exactly 0 counts with the negative side.
-int8_t QuadrantCode(float x, float z)
-{
-    return int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
 }
 
 // The three corners a face's normal and plane are formed from: t1, t2, t3 as a rule. Where
@@ -57,6 +49,11 @@ bool FaceTriple(const Block& block, int face, int triple[3])
 }
 
 }  // namespace
+
+int8_t QuadrantOf(float x, float z)
+{
+    return int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
+}
 
 // The unit vector along (V[t2] - V[t3]) x (V[t1] - V[t2]), in file units (the direction is the
 // same in world units).
@@ -129,13 +126,21 @@ void ComputeBlockQuadrants(void)
         if (blocks[i].active == 0) {
             continue;
         }
-        int8_t q = QuadrantCode(blocks[i].cornerX[0], blocks[i].cornerZ[0]);
+        int8_t q = QuadrantOf(blocks[i].cornerX[0], blocks[i].cornerZ[0]);
         for (int k = 1; k < 8; k++) {
-            if (QuadrantCode(blocks[i].cornerX[k], blocks[i].cornerZ[k]) != q) {
+            if (QuadrantOf(blocks[i].cornerX[k], blocks[i].cornerZ[k]) != q) {
                 q = kQuadrantMixed;
                 break;
             }
         }
         blockQuadrant[i] = q;
     }
+}
+
+void BuildCollisionTables(void)
+{
+    ComputeFaceNormals();
+    ComputeFaceCenters();
+    ComputeFacePlanes();
+    ComputeBlockQuadrants();
 }

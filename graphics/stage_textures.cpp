@@ -1,7 +1,5 @@
-// textures.cpp: the stage's ten textures, loaded from the names in its block file into texture
+// stage_textures.cpp: the stage's ten textures, loaded from the names in its block file into texture
 // slots 0..9.
-#include "stage/stage.h"
-
 #include "graphics/graphics.h"
 
 void LoadStageTextures(const char* directory)
