@@ -172,7 +172,7 @@ size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height)
 // The pitch and linear-size fields are ignored: writers fill them in differently, and each
 // level's size follows from width, height and layout alone. Stored mip levels are checked to
 // be present but not read; the loader rebuilds the chain from the first level.
-HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+HRESULT ReadDds(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault)
 {
     if (size < 4 || bytes[0] != 'D' || bytes[1] != 'D' || bytes[2] != 'S' || bytes[3] != ' ') {
         return Refuse(fault, "not a DDS file (no \"DDS \" magic)");
@@ -231,6 +231,9 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
     image->fileFormat = D3DXIFF_DDS;
     image->fileTexelFormat = format;
     image->fileMipLevels = levels;
+    if (headerOnly) {
+        return D3D_OK;
+    }
     image->pixels.clear();
     if (!ResizeOrFail(&image->pixels, size_t(width) * height)) {
         *fault = "DDS picture does not fit in memory";
@@ -255,4 +258,9 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
         }
     }
     return D3D_OK;
+}
+
+HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+{
+    return ReadDds(bytes, size, false, image, fault);
 }

@@ -68,6 +68,8 @@ struct BmpFacts {
     DWORD bits;
     DWORD dataAt;
     DWORD colours;  // palette entries the texels may index (0: no palette)
+    DWORD width;
+    DWORD height;
 };
 
 // BMP: "BM", the 14-byte file header, then an info header of 12 (core) or 40 and more bytes.
@@ -107,6 +109,8 @@ HRESULT CheckBmp(const BYTE* bytes, size_t size, BmpFacts* facts, const char** f
     if (width > kMaxImageSide || height > kMaxImageSide) {
         return RefuseImageSize(fault, DWORD(width), DWORD(height));
     }
+    facts->width = DWORD(width);
+    facts->height = DWORD(height);
     facts->compression = compression;
     facts->bits = bits;
     facts->dataAt = dataAt;
@@ -382,7 +386,7 @@ void JpegProgress(j_common_ptr common)
 
 // Decodes through libjpeg-turbo: the header first, then the size check, then the texels as
 // 8-bit BGRA (CMYK pictures, stored inverted as most writers do, converted here).
-HRESULT ReadJpeg(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+HRESULT ReadJpeg(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault)
 {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -417,6 +421,12 @@ HRESULT ReadJpeg(const BYTE* bytes, size_t size, DecodedImage* image, const char
     if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide) {
         jpeg_destroy_decompress(&info);
         return RefuseImageSize(fault, info.image_width, info.image_height);
+    }
+    if (headerOnly) {
+        image->width = info.image_width;
+        image->height = info.image_height;
+        jpeg_destroy_decompress(&info);
+        return D3D_OK;
     }
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -566,7 +576,9 @@ HRESULT DecodeBmpWithSdl(const BYTE* bytes, size_t size, bool forceOpaque, Decod
 
 }  // namespace
 
-HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+namespace {
+
+HRESULT ReadImage(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault)
 {
     static const char* unused = nullptr;
     if (fault == nullptr) {
@@ -581,7 +593,7 @@ HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const c
     }
     image->fileMipLevels = 1;
     if (bytes[0] == 'D' && bytes[1] == 'D' && bytes[2] == 'S' && bytes[3] == ' ') {
-        return DecodeDds(bytes, size, image, fault);
+        return ReadDds(bytes, size, headerOnly, image, fault);
     }
     if (bytes[0] == 'B' && bytes[1] == 'M') {
         BmpFacts facts;
@@ -594,6 +606,11 @@ HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const c
         }
         image->fileFormat = D3DXIFF_BMP;
         image->fileTexelFormat = facts.alphaMask ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        if (headerOnly) {
+            image->width = facts.width;
+            image->height = facts.height;
+            return D3D_OK;
+        }
         // Every texel is opaque unless the file gives an alpha mask of its own.
         return DecodeBmpWithSdl(bytes, size, !facts.alphaMask, image, fault);
     }
@@ -605,14 +622,32 @@ HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const c
         }
         image->fileFormat = D3DXIFF_PNG;
         image->fileTexelFormat = D3DFMT_A8R8G8B8;
+        if (headerOnly) {
+            image->width = ReadBigU32(bytes + 16);
+            image->height = ReadBigU32(bytes + 20);
+            return D3D_OK;
+        }
         return DecodePng(bytes, size, image, fault);
     }
     if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
         image->fileFormat = D3DXIFF_JPG;
         image->fileTexelFormat = D3DFMT_X8R8G8B8;
-        return ReadJpeg(bytes, size, image, fault);
+        return ReadJpeg(bytes, size, headerOnly, image, fault);
     }
     return Refuse(fault, "not a BMP, PNG, JPEG or DDS file");
+}
+
+}  // namespace
+
+HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+{
+    return ReadImage(bytes, size, false, image, fault);
+}
+
+HRESULT InspectImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+{
+    image->pixels.clear();
+    return ReadImage(bytes, size, true, image, fault);
 }
 
 void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below)

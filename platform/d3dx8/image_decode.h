@@ -27,8 +27,14 @@ struct DecodedImage {
 // *image is unspecified. Never throws.
 HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
 
-// The DDS container: the first level of an uncompressed or DXT1/3/5 texture (dds.cpp).
+// Only what a picture's headers say (its size, file format and levels), after every check that
+// comes before decoding: nothing is decoded and *image's pixels stay empty.
+HRESULT InspectImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+
+// The DDS container: the first level of an uncompressed or DXT1/3/5 texture (dds.cpp); with
+// `headerOnly`, its header alone.
 HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+HRESULT ReadDds(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault);
 
 // Refuses a picture too large in a direction, naming its size in the fault.
 HRESULT RefuseImageSize(const char** fault, DWORD width, DWORD height);

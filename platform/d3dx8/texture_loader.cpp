@@ -87,7 +87,38 @@ bool FillLevel(IDirect3DTexture8* texture, UINT level, const DWORD* pixels, UINT
     return SUCCEEDED(texture->UnlockRect(level));
 }
 
+void FillInfo(const DecodedImage& image, D3DXIMAGE_INFO* info)
+{
+    info->Width = image.width;
+    info->Height = image.height;
+    info->Depth = 1;
+    info->MipLevels = image.fileMipLevels;
+    info->Format = image.fileTexelFormat;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = image.fileFormat;
+}
+
 }  // namespace
+
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (pSrcFile == nullptr || pSrcInfo == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::vector<BYTE> bytes;
+    const char* fault = nullptr;
+    HRESULT result = ReadWholeFile(pSrcFile, &bytes, &fault);
+    if (FAILED(result)) {
+        return Report(pSrcFile, result, fault);
+    }
+    DecodedImage image;
+    result = InspectImage(bytes.data(), bytes.size(), &image, &fault);
+    if (FAILED(result)) {
+        return Report(pSrcFile, result, fault);
+    }
+    FillInfo(image, pSrcInfo);
+    return D3D_OK;
+}
 
 // Width, height and mip levels of 0 or D3DX_DEFAULT come from the file (the chain in full);
 // the stand-in does not resample, so any other width or height must be the file's own.
@@ -178,13 +209,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pS
         return Report(pSrcFile, D3DERR_INVALIDCALL, "texture cannot be filled");
     }
     if (pSrcInfo != nullptr) {
-        pSrcInfo->Width = image.width;
-        pSrcInfo->Height = image.height;
-        pSrcInfo->Depth = 1;
-        pSrcInfo->MipLevels = image.fileMipLevels;
-        pSrcInfo->Format = image.fileTexelFormat;
-        pSrcInfo->ResourceType = D3DRTYPE_TEXTURE;
-        pSrcInfo->ImageFileFormat = image.fileFormat;
+        FillInfo(image, pSrcInfo);
     }
     *ppTexture = texture;
     return D3D_OK;
