@@ -5,6 +5,8 @@
 
 #include <simulation/simulation.h>
 
+#include <image_decode.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -440,10 +442,11 @@ void CheckPlacements(Report* r)
     }
 }
 
-// Whether the game would find a stage texture. A stage in a data/map/ folder is looked up as the
-// game looks it up, run from the folder that holds data/ (names written on Windows included:
-// backslashes, code page 932, any letter case); elsewhere the name is taken as it stands.
-bool TextureFileFound(const std::string& directory, const char* fileName, const char* name)
+// Whether the game would find a stage texture, and the file it would open. A stage in a
+// data/map/ folder is looked up as the game looks it up, run from the folder that holds data/
+// (names written on Windows included: backslashes, code page 932, any letter case, symlinks
+// only within data/); elsewhere the name is taken as it stands.
+bool TextureFileFound(const std::string& directory, const char* fileName, const char* name, std::string* found)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -453,14 +456,17 @@ bool TextureFileFound(const std::string& directory, const char* fileName, const 
     }
     if (!error && stageDirectory.filename() == "map" && stageDirectory.parent_path().filename() == "data") {
         const fs::path previous = fs::current_path(error);
-        fs::current_path(stageDirectory.parent_path().parent_path(), error);
+        const fs::path root = stageDirectory.parent_path().parent_path();
+        fs::current_path(root, error);
         char path[512];
-        bool found = !error && StageTexturePath(kStageDirectory, fileName, path, sizeof path) &&
-                     fs::is_regular_file(path, error);
+        bool resolved = !error && StageTexturePath(kStageDirectory, fileName, path, sizeof path);
+        bool exists = resolved && fs::exists(fs::symlink_status(path, error));
         fs::current_path(previous, error);
-        return found;
+        *found = resolved ? (root / path).string() : std::string();
+        return exists;
     }
-    return fs::is_regular_file(directory + name, error);
+    *found = directory + name;
+    return fs::exists(fs::symlink_status(*found, error));
 }
 
 void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextureCount], Report* r)
@@ -481,8 +487,22 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             r->Finding(Format("texture %d \"%s\": the name leaves ./data/; the game never opens it", t, name));
             continue;
         }
-        if (!TextureFileFound(directory, stageTextureNames[t], name)) {
+        std::string file;
+        if (!TextureFileFound(directory, stageTextureNames[t], name, &file)) {
             r->Finding(Format("texture %d \"%s\": missing from the stage directory %s", t, name, directory.c_str()));
+            continue;
+        }
+        // Decoded as the game decodes it: whatever the game would refuse is a finding.
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadWholeFile(file, &bytes, &error)) {
+            r->Finding(Format("texture %d \"%s\": %s", t, name, error.c_str()));
+            continue;
+        }
+        DecodedImage image;
+        const char* fault = nullptr;
+        if (FAILED(DecodeImage(bytes.data(), bytes.size(), &image, &fault))) {
+            r->Finding(Format("texture %d \"%s\": %s", t, name, fault != nullptr ? fault : "cannot be decoded"));
         }
     }
 }
