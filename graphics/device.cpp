@@ -89,7 +89,7 @@ int InitDirect3D(void)
         // The file the name means in a data folder copied from Windows (its letter case may differ).
         const char* name = kTextureFiles[slot] + std::strlen(kDataDirectory);
         char path[256];
-        if (!ResolveDataPath(kDataDirectory, name, int(std::strlen(name)), path, sizeof path)) {
+        if (!ResolveDataPath(kDataDirectory, kDataDirectory, name, int(std::strlen(name)), path, sizeof path)) {
             continue;
         }
         D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,

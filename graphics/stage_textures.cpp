@@ -67,7 +67,7 @@ void LoadStageTextures(const char* directory)
     for (int t = 0; t < kStageTextureCount; ++t) {
         // A name whose path would leave ./data/ is never opened; its slot keeps its texture.
         char path[256];
-        if (!StageTexturePath(directory, stageTextureNames[t], path, sizeof path)) {
+        if (!StageTexturePath(kDataDirectory, directory, stageTextureNames[t], path, sizeof path)) {
             continue;
         }
         // The picture's size, from its headers, must fit the budget before it is decoded; a

@@ -33,8 +33,8 @@ void LoadStage(void)
     // Both files are read and checked before anything of the current stage is replaced; a
     // stage that cannot be played is named with its fault and the game goes back to the title.
     char fault[kFileFaultSize];
-    if (!ReadBlockFile(kStageDirectory, blockName, &stagedBlockFile, fault, sizeof fault) ||
-        !ReadPlacementFile(kStageDirectory, placementName, &stagedPlacementFile, fault, sizeof fault) ||
+    if (!ReadBlockFile(kDataDirectory, kStageDirectory, blockName, &stagedBlockFile, fault, sizeof fault) ||
+        !ReadPlacementFile(kDataDirectory, kStageDirectory, placementName, &stagedPlacementFile, fault, sizeof fault) ||
         !CheckPlayerStart(stagedPlacementFile, kStageDirectory, placementName, fault, sizeof fault)) {
         ShowMessage("ERROR", "%s", fault);
         gameState = StateTitle;

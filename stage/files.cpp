@@ -81,24 +81,16 @@ struct StageFile {
     bool failed;
 };
 
-// Opens the file that directory + name means below ./data/ (ResolveDataPath); a directory
-// elsewhere (the stage tool's, given on its command line) is opened as directory + name as
-// they stand. The open never waits, and what it opened must be a regular file: a FIFO, a
-// device or a socket of that name is refused as a missing file is. False with the fault
-// written when it cannot be opened. `path` names the file in faults: the one found, or
-// directory + name.
-bool OpenStageFile(const char* directory, const char* name, StageFile* file, char* path, int pathSize, char* fault,
-                   int faultSize)
+// Opens the file that directory + name means below `root` (ResolveDataPath). The open never
+// waits, and what it opened must be a regular file: a FIFO, a device or a socket of that name
+// is refused as a missing file is. False with the fault written when it cannot be opened.
+// `path` names the file in faults: the one found, or directory + name.
+bool OpenStageFile(const char* root, const char* directory, const char* name, StageFile* file, char* path, int pathSize,
+                   char* fault, int faultSize)
 {
     file->handle = INVALID_HANDLE_VALUE;
     file->failed = false;
-    if (std::strncmp(directory, kDataDirectory, std::strlen(kDataDirectory)) != 0) {
-        const int length = std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
-        if (length >= 0 && length < pathSize) {
-            file->handle =
-                CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        }
-    } else if (ResolveDataPath(directory, name, int(std::strlen(name)), path, pathSize)) {
+    if (ResolveDataPath(root, directory, name, int(std::strlen(name)), path, pathSize)) {
         file->handle =
             CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     }
@@ -152,11 +144,12 @@ bool CloseAfterReading(StageFile* file, const char* path, char* fault, int fault
 
 }  // namespace
 
-int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize)
+int ReadBlockFile(const char* root, const char* directory, const char* name, BlockFileData* data, char* fault,
+                  int faultSize)
 {
     char path[256];
     StageFile file;
-    if (!OpenStageFile(directory, name, &file, path, sizeof path, fault, faultSize)) {
+    if (!OpenStageFile(root, directory, name, &file, path, sizeof path, fault, faultSize)) {
         return 0;
     }
     unsigned char header[kBlockHeaderSize];
@@ -208,11 +201,12 @@ int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, 
     return 1;
 }
 
-int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault, int faultSize)
+int ReadPlacementFile(const char* root, const char* directory, const char* name, PlacementFileData* data, char* fault,
+                      int faultSize)
 {
     char path[256];
     StageFile file;
-    if (!OpenStageFile(directory, name, &file, path, sizeof path, fault, faultSize)) {
+    if (!OpenStageFile(root, directory, name, &file, path, sizeof path, fault, faultSize)) {
         return 0;
     }
     unsigned char header[kPlacementHeaderSize];
@@ -295,10 +289,10 @@ void TakePlacementFile(const PlacementFileData& data)
     }
 }
 
-int StageTexturePath(const char* directory, const char* name, char* path, int pathSize)
+int StageTexturePath(const char* root, const char* directory, const char* name, char* path, int pathSize)
 {
     // All 31 bytes are the name when none of them is zero.
     const void* end = std::memchr(name, 0, kTextureNameLength);
     const int nameLength = end != nullptr ? int(static_cast<const char*>(end) - name) : kTextureNameLength;
-    return ResolveDataPath(directory, name, nameLength, path, pathSize);
+    return ResolveDataPath(root, directory, name, nameLength, path, pathSize);
 }

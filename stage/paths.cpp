@@ -1,4 +1,4 @@
-// paths.cpp: finds the file below ./data/ that a name read from a stage file (or a fixed
+// paths.cpp: finds the file below a data folder that a name read from a stage file (or a fixed
 // picture name) means, as a stage folder copied from a Windows machine writes it.
 #include "stage/stage.h"
 
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kDataDirectoryLength = int(sizeof kDataDirectory) - 1;
 
 bool IsAsciiLetter(unsigned value)
 {
@@ -39,7 +37,7 @@ bool SameIgnoringAsciiCase(const std::u8string& a, const std::u8string& b)
 }
 
 // Appends one segment, lexically: "" and "." add nothing, ".." drops the segment before it.
-// False when ".." would climb above ./data/.
+// False when ".." would climb above the data folder.
 bool AddSegment(std::vector<std::u8string>* segments, const std::u8string& segment)
 {
     if (segment.empty() || segment == u8".") {
@@ -107,11 +105,12 @@ bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment
     return any;
 }
 
-// Whether `path`, every symlink in it resolved (as far as it exists), lies below ./data/.
-bool StaysInDataFolder(const std::filesystem::path& path)
+// Whether `path`, every symlink in it resolved (as far as it exists), lies below `folder`
+// (itself resolved).
+bool StaysInFolder(const std::filesystem::path& folder, const std::filesystem::path& path)
 {
     std::error_code error;
-    const std::filesystem::path root = std::filesystem::canonical(u8"./data", error);
+    const std::filesystem::path root = std::filesystem::canonical(folder, error);
     if (error) {
         return false;
     }
@@ -131,12 +130,14 @@ bool StaysInDataFolder(const std::filesystem::path& path)
 
 }  // namespace
 
-int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize)
+int ResolveDataPath(const char* root, const char* directory, const char* name, int nameLength, char* path, int pathSize)
 {
     if (pathSize > 0) {
         path[0] = 0;
     }
-    if (std::strncmp(directory, kDataDirectory, size_t(kDataDirectoryLength)) != 0 || nameLength < 0) {
+    const size_t rootLength = std::strlen(root);
+    if (rootLength == 0 || root[rootLength - 1] != '/' || std::strncmp(directory, root, rootLength) != 0 ||
+        nameLength < 0) {
         return 0;
     }
 
@@ -153,18 +154,16 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
             return 0;
         }
     }
-    // An absolute name or one with a drive letter leaves the data folder.
-    if (unitCount >= 1 && (units[0] == L'/' || units[0] == L'\\')) {
-        return 0;
-    }
+    // A name is joined to the directory, so a leading separator stays inside it (a doubled
+    // separator names no other folder); a drive letter would name another disk.
     if (unitCount >= 2 && IsAsciiLetter(unsigned(units[0])) && units[1] == L':') {
         return 0;
     }
 
-    // The segments below ./data/: the directory's, then the name's, with ".." taken lexically.
+    // The segments below the root: the directory's, then the name's, with ".." taken lexically.
     std::vector<std::u8string> segments;
     std::u8string segment;
-    for (const char* c = directory + kDataDirectoryLength; *c != 0; c++) {
+    for (const char* c = directory + rootLength; *c != 0; c++) {
         if (*c == '/') {
             if (!AddSegment(&segments, segment)) {
                 return 0;
@@ -198,8 +197,9 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
 
     // Each segment as it stands when it exists, else its first match ignoring ASCII case.
     // Once a segment matches nothing, the rest are kept as written: the open will fail.
-    std::filesystem::path folder(u8"./data");
-    std::u8string resolved(u8"./data");
+    // The root as written, without its last "/" (the file system's root keeps it).
+    std::u8string resolved(reinterpret_cast<const char8_t*>(root), rootLength - 1);
+    std::filesystem::path folder(resolved.empty() ? std::u8string(u8"/") : resolved);
     bool matching = true;
     for (size_t i = 0; i < segments.size(); i++) {
         const bool wantFolder = i + 1 < segments.size();
@@ -214,10 +214,11 @@ int ResolveDataPath(const char* directory, const char* name, int nameLength, cha
         resolved += found;
     }
 
-    // Symlinks are followed only as far as ./data/ reaches: the file, every link on the way
-    // resolved, must still lie below the data folder (itself resolved). Links between stage
-    // folders stay; one that leads out is refused as a missing file is.
-    if (!StaysInDataFolder(std::filesystem::path(resolved))) {
+    // Symlinks are followed only as far as the root reaches: the file, every link on the way
+    // resolved, must still lie below the root (itself resolved). Links between stage folders
+    // stay; one that leads out is refused as a missing file is.
+    const std::u8string rootFolder(reinterpret_cast<const char8_t*>(root), rootLength - 1);
+    if (!StaysInFolder(rootFolder.empty() ? std::u8string(u8"/") : rootFolder, std::filesystem::path(resolved))) {
         return 0;
     }
     if (int(resolved.size()) >= pathSize) {

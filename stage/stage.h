@@ -55,31 +55,37 @@ struct PlacementFileData {
 };
 constexpr int kFileFaultSize = 256;  // room for one line naming a file and its fault
 
-// Reads directory + name and checks it. 1 when the file can be played; 0 with `fault` holding
+// Reads the file that directory + name means below the data folder `root` (ResolveDataPath:
+// the game's stage files lie in kStageDirectory below kDataDirectory) and checks it. 1 when
+// the file can be played; 0 with `fault` holding
 // one line that names the file and what is wrong with it (it cannot be opened, is too short
 // for its header, has a negative count, or a record in use holds a corner, position or heading
 // that is not a finite number or a coordinate beyond 1e6 file units).
-int ReadBlockFile(const char* directory, const char* name, BlockFileData* data, char* fault, int faultSize);
-int ReadPlacementFile(const char* directory, const char* name, PlacementFileData* data, char* fault, int faultSize);
+int ReadBlockFile(const char* root, const char* directory, const char* name, BlockFileData* data, char* fault,
+                  int faultSize);
+int ReadPlacementFile(const char* root, const char* directory, const char* name, PlacementFileData* data, char* fault,
+                      int faultSize);
 // Take a checked file into the stage tables: every block inactive first, then the names and the
 // records read; the placements with their positions scaled to world units, placementCount.
 void TakeBlockFile(const BlockFileData& data);
 void TakePlacementFile(const PlacementFileData& data);
 
 // The path that loading the stage texture `name` (its kTextureNameLength bytes, all of them the
-// name when none is zero) from `directory` opens, found by ResolveDataPath. 0 and no path when
-// there is none: the name would leave ./data/, is empty or names a folder, or the path does
-// not fit `pathSize`.
-int StageTexturePath(const char* directory, const char* name, char* path, int pathSize);
+// name when none is zero) from `directory` below the data folder `root` opens, found by
+// ResolveDataPath. 0 and no path when there is none: the name would leave `root`, is empty or
+// names a folder, or the path does not fit `pathSize`.
+int StageTexturePath(const char* root, const char* directory, const char* name, char* path, int pathSize);
 
-// Data paths (paths.cpp). The file below ./data/ that `directory` (under "./data/") and a name
-// of `nameLength` bytes (code page 932, "\\" or "/" between folders, as a stage folder made on
-// Windows may write it) mean, as UTF-8 into `path`: each folder and the file's own name as
-// written when that exists, else the first in byte order of those that differ from it only in
-// the case of ASCII letters; a segment that matches nothing is kept as written. ".." is taken
-// lexically. 0 and no path when the name would leave ./data/ (an absolute name, a drive letter,
-// ".." climbing above ./data/), names a folder, is no code page 932 text, is longer than
-// kMaxDataNameLength or its path does not fit `pathSize`.
+// Data paths (paths.cpp). The file below the data folder `root` (ending in "/"; the game's is
+// kDataDirectory) that `directory` (which begins with `root`) and a name of `nameLength` bytes
+// (code page 932, "\\" or "/" between folders, as a stage folder made on Windows may write it)
+// mean, as UTF-8 into `path`: each folder and the file's own name as written when that exists,
+// else the first in byte order of those that differ from it only in the case of ASCII letters;
+// a segment that matches nothing is kept as written. The name is joined to the directory, so a
+// leading separator stays in it, and ".." is taken lexically. 0 and no path when the name would
+// leave `root` (".." climbing above it, a drive letter), names a folder, is no code page 932
+// text, is longer than kMaxDataNameLength or its path does not fit `pathSize`.
 #define kDataDirectory "./data/"
 constexpr int kMaxDataNameLength = 64;
-int ResolveDataPath(const char* directory, const char* name, int nameLength, char* path, int pathSize);
+int ResolveDataPath(const char* root, const char* directory, const char* name, int nameLength, char* path,
+                    int pathSize);

@@ -1,10 +1,18 @@
-// entry.cpp: the process start-up of the game binary: WinMain with the module's instance.
+// entry.cpp: the process start-up of the game binary: the platform's options, the folder of the
+// game's data, then WinMain with the module's instance.
+#include "win32/startup.h"
 #include "win32/win32_private.h"
 
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    int status = StartupReadOptions(argc, argv);
+    if (status != kStartupGoOn) {
+        return status;
+    }
+    StartupFindData("pellmoor");
+
     // The command line as the platform hands it over: the arguments after the program name.
     static char commandLine[4096];
     size_t used = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -175,6 +176,29 @@ TEST(Shot, BadOptionsAndAFailedStartUp)
         EXPECT_EQ(outcome.status, 2);
         EXPECT_FALSE(outcome.err.empty());
     }
+    // Frames the run will not reach are refused before it starts, and nothing is written.
+    WriteText("walk.keys", "2 RETURN\n10-40 UP\n");
+    const struct {
+        const char* options;
+        const char* message;
+    } unreachable[] = {
+        {"--keys walk.keys --frames 3,45 --out late", "pellmoor-shot: --frames 45: the run ends at frame 41\n"},
+        {"--keys walk.keys --frames 40-42 --out late", "pellmoor-shot: --frames 42: the run ends at frame 41\n"},
+        {"--frames 5 --out late", "pellmoor-shot: --frames 5: the run ends at frame 1\n"},
+        {"--keys walk.keys --run 10 --frames 11 --out late", "pellmoor-shot: --frames 11: the run ends at frame 10\n"},
+    };
+    for (const auto& c : unreachable) {
+        SCOPED_TRACE(c.options);
+        ToolOutcome outcome = RunShot(c.options);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists("late"));
+    ToolOutcome reached = RunShot("--keys walk.keys --frames 41 --out late");
+    EXPECT_EQ(reached.status, 0) << reached.err;
+    EXPECT_FALSE(ReadText("late/frame-41.png").empty());
+
     // With no OpenGL to be had, the game's start-up fails.
     ToolOutcome failed = RunShot("--run 3", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
     EXPECT_EQ(failed.status, 1) << failed.err;

@@ -236,7 +236,7 @@ void CheckNames(const NameCase (&names)[kStageTextureCount])
     for (int t = 0; t < kStageTextureCount; t++) {
         SCOPED_TRACE(std::string("slot ") + std::to_string(t) + ": \"" + names[t].name + "\"");
         char path[256];
-        const int opened = StageTexturePath(kStageDirectory, stageTextureNames[t], path, sizeof path);
+        const int opened = StageTexturePath(kDataDirectory, kStageDirectory, stageTextureNames[t], path, sizeof path);
         if (names[t].path == nullptr) {
             EXPECT_EQ(opened, 0);
             EXPECT_STREQ(path, "");
@@ -269,17 +269,19 @@ const NameCase kNamesInside[kStageTextureCount] = {
 const NameCase kNamesLeaving[kStageTextureCount] = {
     {"../../secret.png", nullptr, 0},    {"..\\..\\secret.png", nullptr, 0}, {"../..", nullptr, 0},
     {"sub/../../../x.png", nullptr, 0},  {"./../.././x.png", nullptr, 0},    {"../map/../../x.png", nullptr, 0},
-    {"..//..//x.png", nullptr, 0},       {"/etc/passwd", nullptr, 0},        {"\\windows\\x.bmp", nullptr, 0},
+    {"..//..//x.png", nullptr, 0},       {"/../../x.png", nullptr, 0},       {"\\..\\..\\x.bmp", nullptr, 0},
     {"../../../etc/passwd", nullptr, 0},
 };
 
-const NameCase kNamesLeavingByDrive[kStageTextureCount] = {
-    {"\\\\server\\share\\x.bmp", nullptr, 0},
+// A name is joined to the stage folder: a leading separator stays in it; a drive letter is
+// another disk.
+const NameCase kNamesJoinedOrByDrive[kStageTextureCount] = {
+    {"\\\\server\\share\\x.bmp", "./data/map/server/share/x.bmp", 0},
     {"C:\\x.bmp", nullptr, 0},
     {"c:x.bmp", nullptr, 0},
-    {"", nullptr, 0},
-    {"", nullptr, 0},
-    {"", nullptr, 0},
+    {"/wall.png", "./data/map/wall.png", kNearbyColour},
+    {"\\wall.png", "./data/map/wall.png", kNearbyColour},
+    {"/etc/passwd", "./data/map/etc/passwd", 0},
     {"", nullptr, 0},
     {"", nullptr, 0},
     {"", nullptr, 0},
@@ -478,7 +480,7 @@ const BadFileCase kBadBlockFiles[] = {
      nullptr,
      [] {
          char path[64];
-         ASSERT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[1], path, sizeof path), 1);
+         ASSERT_EQ(StageTexturePath(kDataDirectory, kStageDirectory, stageTextureNames[1], path, sizeof path), 1);
          EXPECT_EQ(std::string(path), "./data/map/" + std::string(27, 'w') + ".png");
          EXPECT_STREQ(stageTextureNames[2], "next.png");
          EXPECT_NE(textures[1], before.textures[1]);
@@ -496,12 +498,12 @@ const BadFileCase kBadBlockFiles[] = {
          return Rewrite(s, b, p);
      },
      nullptr, [] { CheckNames(kNamesLeaving); }},
-    {"texture names leaving ./data/ by a drive or a server",
+    {"texture names with a leading separator or a drive letter",
      [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
-         PutNames(s, kNamesLeavingByDrive);
+         PutNames(s, kNamesJoinedOrByDrive);
          return Rewrite(s, b, p);
      },
-     nullptr, [] { CheckNames(kNamesLeavingByDrive); }},
+     nullptr, [] { CheckNames(kNamesJoinedOrByDrive); }},
     // Numbers no stage holds, in blocks in use; other records are ignored.
     {"a NaN corner in an active block",
      [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {

@@ -20,13 +20,13 @@ char fault[kFileFaultSize];
 int ReadBlocks(int stage)
 {
     const std::string name = "stage" + std::to_string(stage) + ".bd1";
-    return ReadBlockFile(kStageDirectory, name.c_str(), &blockData, fault, sizeof fault);
+    return ReadBlockFile(kDataDirectory, kStageDirectory, name.c_str(), &blockData, fault, sizeof fault);
 }
 
 int ReadPlacements(int stage)
 {
     const std::string name = "stage" + std::to_string(stage) + ".pd1";
-    return ReadPlacementFile(kStageDirectory, name.c_str(), &placementData, fault, sizeof fault);
+    return ReadPlacementFile(kDataDirectory, kStageDirectory, name.c_str(), &placementData, fault, sizeof fault);
 }
 
 TEST(BlockFile, EveryFieldAtItsOffset)

@@ -42,82 +42,144 @@ TEST(ResolveDataPath, WindowsNamesFindTheirFiles)
     struct Case {
         const char* what;
         std::vector<std::string> tree;  // below the working folder, which has only data/
+        const char* root;               // the data folder nothing may leave
         const char* directory;
         const char* name;
         const char* path;  // null: none
     };
     const Case cases[] = {
-        {"exact name", {"data/map/wall.png"}, "./data/map/", "wall.png", "./data/map/wall.png"},
-        {"letter case differs", {"data/map/Wall.PNG"}, "./data/map/", "wall.png", "./data/map/Wall.PNG"},
+        {"exact name", {"data/map/wall.png"}, "./data/", "./data/map/", "wall.png", "./data/map/wall.png"},
+        {"letter case differs", {"data/map/Wall.PNG"}, "./data/", "./data/map/", "wall.png", "./data/map/Wall.PNG"},
         {"the exact name wins over its case variants",
          {"data/map/WALL.png", "data/map/wall.png", "data/map/Wall.png"},
+         "./data/",
          "./data/map/",
          "wall.png",
          "./data/map/wall.png"},
         {"first of the case variants in byte order",
          {"data/map/a.PNG", "data/map/A.png", "data/map/A.PNG"},
+         "./data/",
          "./data/map/",
          "a.png",
          "./data/map/A.PNG"},
         {"backslashes between folders, folders in any case",
          {"data/map/Tex/Stone.bmp"},
+         "./data/",
          "./data/map/",
          "TEX\\stone.BMP",
          "./data/map/Tex/Stone.bmp"},
         {"the stage folder itself in another case",
          {"data/MAP/stage1.bd1"},
+         "./data/",
          "./data/map/",
          "stage1.bd1",
          "./data/MAP/stage1.bd1"},
-        {"up from the stage folder", {"data/Null.BMP"}, "./data/map/", "..\\NULL.bmp", "./data/Null.BMP"},
+        {"up from the stage folder", {"data/Null.BMP"}, "./data/", "./data/map/", "..\\NULL.bmp", "./data/Null.BMP"},
         {"a folder with the file's name is passed over",
          {"data/map/wall.png/", "data/map/WALL.PNG"},
+         "./data/",
          "./data/map/",
          "wall.png",
          "./data/map/WALL.PNG"},
         {"a file with the folder's name is passed over",
          {"data/map/tex", "data/map/TEX/a.bmp"},
+         "./data/",
          "./data/map/",
          "tex\\a.bmp",
          "./data/map/TEX/a.bmp"},
-        {"nothing matches: kept as written", {"data/map/"}, "./data/map/", "Tex\\Wall.png", "./data/map/Tex/Wall.png"},
+        {"nothing matches: kept as written",
+         {"data/map/"},
+         "./data/",
+         "./data/map/",
+         "Tex\\Wall.png",
+         "./data/map/Tex/Wall.png"},
         {"0x5C as the second byte of a character",
          {"data/map/" KATAKANA_SO_UTF8 ".png"},
+         "./data/",
          "./data/map/",
          "\x83\x5C.png",
          "./data/map/" KATAKANA_SO_UTF8 ".png"},
         {"a folder whose name ends in 0x5C, then a separator",
          {"data/map/" KANJI_OMOTE_UTF8 "/a.PNG"},
+         "./data/",
          "./data/map/",
          "\x95\x5C\\A.png",
          "./data/map/" KANJI_OMOTE_UTF8 "/a.PNG"},
         {"full-width letters keep their case",
          {"data/map/" FULLWIDTH_SMALL_A_UTF8 ".png"},
+         "./data/",
          "./data/map/",
          "\x82\x60.png",
          "./data/map/" FULLWIDTH_A_UTF8 ".png"},
         {"a full-width backslash is no separator",
          {"data/map/a" FULLWIDTH_BACKSLASH_UTF8 "b.png"},
+         "./data/",
          "./data/map/",
          "A\x81\x5F"
          "B.png",
          "./data/map/a" FULLWIDTH_BACKSLASH_UTF8 "b.png"},
-        {"a cut character is no code page 932 text", {"data/map/"}, "./data/map/", "a\x83", nullptr},
-        {"a byte that starts no character", {"data/map/"}, "./data/map/", "\xFF.png", nullptr},
+        {"a cut character is no code page 932 text", {"data/map/"}, "./data/", "./data/map/", "a\x83", nullptr},
+        {"a byte that starts no character", {"data/map/"}, "./data/", "./data/map/", "\xFF.png", nullptr},
         {"climbing above ./data/ through a real folder",
          {"data/map/sub/"},
+         "./data/",
          "./data/map/",
          "SUB\\..\\..\\..\\x.png",
          nullptr},
-        {"a directory outside ./data/", {"other/x.png"}, "./other/", "x.png", nullptr},
-        {"a name that ends in a folder", {"data/map/tex/"}, "./data/map/", "TEX\\", nullptr},
+        {"a directory outside ./data/", {"other/x.png"}, "./data/", "./other/", "x.png", nullptr},
+        // Names are joined to the directory; only what leaves the root is refused.
+        {"a leading slash stays in the directory",
+         {"data/map/x.png"},
+         "./data/",
+         "./data/map/",
+         "/x.png",
+         "./data/map/x.png"},
+        {"a leading backslash stays in the directory",
+         {"data/map/x.png"},
+         "./data/",
+         "./data/map/",
+         "\\x.png",
+         "./data/map/x.png"},
+        {"two leading backslashes name no server",
+         {"data/map/srv/x.bmp"},
+         "./data/",
+         "./data/map/",
+         "\\\\srv\\x.bmp",
+         "./data/map/srv/x.bmp"},
+        {"down, up and down again", {"data/map/b.png"}, "./data/", "./data/map/", "a/../b.png", "./data/map/b.png"},
+        {"up from the stage folder, inside the root",
+         {"data/x.png"},
+         "./data/",
+         "./data/map/",
+         "..\\x.png",
+         "./data/x.png"},
+        {"up from the root itself", {"data/map/"}, "./data/", "./data/", "../x.png", nullptr},
+        {"twice up from the stage folder", {"data/map/"}, "./data/", "./data/map/", "..\\..\\x.png", nullptr},
+        {"a 0x5C second byte is no separator for ..",
+         {"data/x.png"},
+         "./data/",
+         "./data/map/",
+         "\x95\x5C\\..\\..\\x.png",
+         "./data/x.png"},
+        {"a drive letter", {"data/map/"}, "./data/", "./data/map/", "C:\\x.bmp", nullptr},
+        {"a drive letter without a separator", {"data/map/"}, "./data/", "./data/map/", "c:x.bmp", nullptr},
+        {"another root: a stage folder of the tool's",
+         {"stages/Wall.PNG"},
+         "stages/",
+         "stages/",
+         "/wall.png",
+         "stages/Wall.PNG"},
+        {"another root: up out of it", {"stages/"}, "stages/", "stages/", "../x.png", nullptr},
+        {"a directory that does not begin with the root", {"stages/x.png"}, "./data/", "stages/", "x.png", nullptr},
+        {"a name that ends in a folder", {"data/map/tex/"}, "./data/", "./data/map/", "TEX\\", nullptr},
     };
     for (const Case& c : cases) {
         ScopedStageFolder folder;
         std::filesystem::remove_all("data/map");
+        SCOPED_TRACE(c.what);
         MakeTree(c.tree);
         char path[256];
-        const int found = ResolveDataPath(c.directory, c.name, int(std::strlen(c.name)), path, sizeof path);
+        const int found = ResolveDataPath(c.root, c.directory, c.name, int(std::strlen(c.name)), path, sizeof path);
         if (c.path == nullptr) {
             EXPECT_EQ(found, 0) << c.what;
             EXPECT_STREQ(path, "") << c.what;
@@ -132,9 +194,9 @@ TEST(ResolveDataPath, PathTooLongForItsBufferIsNone)
 {
     ScopedStageFolder folder;
     char path[20];
-    EXPECT_EQ(ResolveDataPath("./data/map/", "wall.png", 8, path, sizeof path), 1);
+    EXPECT_EQ(ResolveDataPath("./data/", "./data/map/", "wall.png", 8, path, sizeof path), 1);
     EXPECT_STREQ(path, "./data/map/wall.png");
-    EXPECT_EQ(ResolveDataPath("./data/map/", "walls.png", 9, path, sizeof path), 0);
+    EXPECT_EQ(ResolveDataPath("./data/", "./data/map/", "walls.png", 9, path, sizeof path), 0);
     EXPECT_STREQ(path, "");
 }
 
@@ -160,7 +222,7 @@ TEST(ResolveDataPath, StageFolderCopiedFromWindows)
     EXPECT_NE(blocks[0].active, 0);
     EXPECT_EQ(placementCount, 2);
     char path[256];
-    ASSERT_EQ(StageTexturePath(kStageDirectory, stageTextureNames[0], path, sizeof path), 1);
+    ASSERT_EQ(StageTexturePath(kDataDirectory, kStageDirectory, stageTextureNames[0], path, sizeof path), 1);
     EXPECT_STREQ(path, "./data/MAP/tex/Floor.png");
 }
 

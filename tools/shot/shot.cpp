@@ -8,6 +8,7 @@
 
 #include <d3d8_test.h>
 #include <scripted.h>
+#include <win32/startup.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -44,7 +45,9 @@ Run run;
 
 const char kUsage[] =
     "usage: pellmoor-shot [--keys FILE] [--seed N] [--run N] [--frames LIST --out DIR] [--trace FILE]\n"
-    "Runs the game headless in the current folder (which holds data/).\n"
+    "Runs the game headless. Its data/ folder is found as the game finds it: in the current\n"
+    "folder, else beside the program, else the installed one. Paths are taken from the current\n"
+    "folder.\n"
     "  --keys FILE    key script: lines of 'FIRST[-LAST] KEY...', keys UP DOWN LEFT RIGHT SHIFT\n"
     "                 RETURN ESCAPE A Z, '#' starts a comment\n"
     "  --seed N       random state after start-up, 0 to 4294967295 (default 1)\n"
@@ -216,6 +219,14 @@ int main(int argc, char** argv)
         }
     }
     run.frames = int32_t(runFrames);
+    int32_t lastSaved = 0;
+    for (const FrameRange& range : run.saved) {
+        lastSaved = range.last > lastSaved ? range.last : lastSaved;
+    }
+    if (lastSaved > run.frames) {
+        return BadUsage("--frames " + std::to_string(lastSaved) + ": the run ends at frame " +
+                        std::to_string(run.frames));
+    }
 
     if (!run.outFolder.empty()) {
         std::error_code error;
@@ -224,6 +235,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pellmoor-shot: %s: cannot be made\n", run.outFolder.c_str());
             return kExitBadUsage;
         }
+        // Frames are written after the start-up may have changed the working folder.
+        run.outFolder = std::filesystem::absolute(run.outFolder, error).string();
     }
     if (!tracePath.empty()) {
         run.trace = std::fopen(tracePath.c_str(), "wb");
@@ -233,6 +246,7 @@ int main(int argc, char** argv)
         }
     }
 
+    StartupFindData("pellmoor-shot");
     ScriptedReset();
     ScriptedSetKeyboardHook(BeforeKeyboard);
     ScriptedSetBoxHook(AtMessageBox);

@@ -391,10 +391,6 @@ void CheckPlacements(Report* r)
         } else {
             if (p.type == PlacePlayer) {
                 ++players;
-                if (actorRecords >= kMaxActors) {
-                    r->Finding(Format(
-                        "placement %d: the player start finds no free actor slot (the game refuses the stage)", i));
-                }
             }
             ++actorRecords;
             // A standing actor's feet may sink a little into its floor; it is inside a block
@@ -429,8 +425,6 @@ void CheckPlacements(Report* r)
                        double(p.pos.y - floorY)));
         }
     }
-    if (players == 0)
-        r->Finding("no player start (the game refuses the stage)");
     if (players > 1)
         r->Note(Format("%d player starts: the last one is the player", players));
     if (goals == 0)
@@ -442,36 +436,14 @@ void CheckPlacements(Report* r)
     }
 }
 
-// Whether the game would find a stage texture, and the file it would open. A stage in a
-// data/map/ folder is looked up as the game looks it up, run from the folder that holds data/
-// (names written on Windows included: backslashes, code page 932, any letter case, symlinks
-// only within data/); elsewhere the name is taken as it stands.
-bool TextureFileFound(const std::string& directory, const char* fileName, const char* name, std::string* found)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path stageDirectory = fs::weakly_canonical(fs::absolute(directory, error), error);
-    if (!error && stageDirectory.filename().empty()) {
-        stageDirectory = stageDirectory.parent_path();
-    }
-    if (!error && stageDirectory.filename() == "map" && stageDirectory.parent_path().filename() == "data") {
-        const fs::path previous = fs::current_path(error);
-        const fs::path root = stageDirectory.parent_path().parent_path();
-        fs::current_path(root, error);
-        char path[512];
-        bool resolved = !error && StageTexturePath(kStageDirectory, fileName, path, sizeof path);
-        bool exists = resolved && fs::exists(fs::symlink_status(path, error));
-        fs::current_path(previous, error);
-        *found = resolved ? (root / path).string() : std::string();
-        return exists;
-    }
-    *found = directory + name;
-    return fs::exists(fs::symlink_status(*found, error));
-}
-
+// Each name looked up as the game looks it up (names written on Windows included: backslashes,
+// code page 932, any letter case, symlinks only within the data folder), the stage's folder
+// standing for data/map/, and the file decoded as the game decodes it.
 void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextureCount], Report* r)
 {
     const std::string directory = DirectoryOf(blockPath);
+    std::string root, folder;
+    TextureFolders(directory, &root, &folder);
     for (int t = 0; t < kStageTextureCount; ++t) {
         char name[kTextureNameLength + 1] = {};
         std::memcpy(name, stageTextureNames[t], kTextureNameLength);
@@ -483,26 +455,28 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             continue;
         }
         char path[512];
-        if (!StageTexturePath(kStageDirectory, stageTextureNames[t], path, sizeof path)) {
-            r->Finding(Format("texture %d \"%s\": the name leaves ./data/; the game never opens it", t, name));
+        if (!StageTexturePath(root.c_str(), folder.c_str(), stageTextureNames[t], path, sizeof path)) {
+            r->Finding(Format("texture %d \"%s\": the name leaves the data folder %s; the game never opens it", t, name,
+                              root.c_str()));
             continue;
         }
-        std::string file;
-        if (!TextureFileFound(directory, stageTextureNames[t], name, &file)) {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
             r->Finding(Format("texture %d \"%s\": missing from the stage directory %s", t, name, directory.c_str()));
             continue;
         }
         // Decoded as the game decodes it: whatever the game would refuse is a finding.
         std::vector<uint8_t> bytes;
-        std::string error;
-        if (!ReadWholeFile(file, &bytes, &error)) {
-            r->Finding(Format("texture %d \"%s\": %s", t, name, error.c_str()));
+        std::string fault;
+        if (!ReadWholeFile(path, &bytes, &fault)) {
+            r->Finding(Format("texture %d \"%s\": %s", t, name, fault.c_str()));
             continue;
         }
         DecodedImage image;
-        const char* fault = nullptr;
-        if (FAILED(DecodeImage(bytes.data(), bytes.size(), &image, &fault))) {
-            r->Finding(Format("texture %d \"%s\": %s", t, name, fault != nullptr ? fault : "cannot be decoded"));
+        const char* decodeFault = nullptr;
+        if (FAILED(DecodeImage(bytes.data(), bytes.size(), &image, &decodeFault))) {
+            r->Finding(
+                Format("texture %d \"%s\": %s", t, name, decodeFault != nullptr ? decodeFault : "cannot be decoded"));
         }
     }
 }
@@ -513,11 +487,14 @@ int RunCheck(const std::string& blockPath, const std::string& placementPath)
 {
     Report report;
     CheckFileLayout(blockPath, placementPath, &report);
-    std::string refusal;
-    if (!LoadStageForTool(blockPath, placementPath, &refusal)) {
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
         report.Finding(refusal + " (the game refuses the stage)");
         ListBadValues(blockPath, placementPath, &report);
     } else {
+        if (!startFault.empty()) {
+            report.Finding(startFault + " (the game refuses the stage)");
+        }
         bool usedSlot[kStageTextureCount] = {};
         CheckBlocks(&report, usedSlot);
         CheckTouchingFaces(&report);

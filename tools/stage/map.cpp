@@ -196,10 +196,13 @@ void DrawLegend(Image& image, int top, double scale, double lowTop, double highT
 
 int RunMap(const std::string& blockPath, const std::string& placementPath, const std::string& outPath)
 {
-    std::string refusal;
-    if (!LoadStageForTool(blockPath, placementPath, &refusal)) {
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
         std::fprintf(stderr, "pellmoor-stage: %s\n", refusal.c_str());
         return 1;
+    }
+    if (!startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
     }
     double minX = 1e300, maxX = -1e300, minZ = 1e300, maxZ = -1e300, lowTop = 1e300, highTop = -1e300;
     auto extend = [&](double x, double z) {

@@ -104,8 +104,16 @@ float DegreesToHeading(double degrees);
 // Reads BD1 and PD1 with the game's own readers and, when both can be played as far as the
 // readers judge, takes them into the game's stage tables (blocks, stageTextureNames,
 // placements in world units) and derives the collision geometry with the game's own code.
-// Otherwise *refusal holds the game's fault line and nothing is taken in.
-bool LoadStageForTool(const std::string& blockPath, const std::string& placementPath, std::string* refusal);
+// Otherwise *refusal holds the game's fault line and nothing is taken in. *startFault holds
+// the game's fault line when the placements give the player no actor slot (the game refuses
+// such a stage too), else it is empty; the files are taken in either way.
+bool LoadStageForTool(const std::string& blockPath, const std::string& placementPath, std::string* refusal,
+                      std::string* startFault);
 // The folder part of a path, ending in "/" ("./" for a bare name), and the name part.
 std::string DirectoryOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// Where a stage's texture names are looked up, as the game looks them up from data/map/ below
+// data/: the stage's folder (`directory`, a DirectoryOf result) stands for data/map/ and the
+// folder that holds it for data/, so that "../x.bmp" finds what it would find once the stage
+// is copied into a game's data/map/. Both absolute, ending in "/"; *folder begins with *root.
+void TextureFolders(const std::string& directory, std::string* root, std::string* folder);
