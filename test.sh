@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; non-zero on any failure.
-# Stages: the ordinary build and its tests (which also leave the stage files they write as fuzz
+# Parts: the ordinary build and its tests (which also leave the stage files they write as fuzz
 # seeds); the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-sanitize/); the fuzz targets, built with clang (build-fuzz/), each a fixed number of runs
 # from a fixed seed (scripts/fuzz.sh SECONDS explores further from random seeds).
@@ -11,6 +11,11 @@ jobs=$(nproc)
 
 echo "== tests"
 scripts/configure.sh build Release
+# A build/ folder that ./play.sh made has no tests yet: turn them on (the build then makes every
+# test program afresh, and ctest runs only what this configuration lists).
+if ! grep -qx 'PELLMOOR_TESTS:BOOL=ON' build/CMakeCache.txt; then
+  cmake -B build -DPELLMOOR_TESTS=ON >/dev/null
+fi
 cmake --build build
 rm -rf build-fuzz/seeds
 PELLMOOR_SEED_DIR=$PWD/build-fuzz/seeds ctest --test-dir build --output-on-failure -j "$jobs"

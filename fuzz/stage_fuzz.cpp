@@ -46,20 +46,20 @@ void PutFloat(std::vector<uint8_t>& bytes, size_t at, float value)
 void AppendBlock(std::vector<uint8_t>& bytes, const float (&corners)[8][3], int texture)
 {
     const size_t at = bytes.size();
-    bytes.resize(at + 316, 0);
+    bytes.resize(at + kBlockRecordSize, 0);
     for (int k = 0; k < 8; k++) {
         for (int axis = 0; axis < 3; axis++) {
-            PutFloat(bytes, at + 32 * size_t(axis) + 4 * size_t(k), corners[k][axis]);
+            PutFloat(bytes, at + kBlockCornerXOffset + 32 * size_t(axis) + 4 * size_t(k), corners[k][axis]);
         }
     }
     for (int i = 0; i < 24; i++) {
-        PutFloat(bytes, at + 96 + 4 * size_t(i), float(i % 4) * 0.5f);
-        PutFloat(bytes, at + 192 + 4 * size_t(i), float(i % 3) * 0.5f);
+        PutFloat(bytes, at + kBlockTexUOffset + 4 * size_t(i), float(i % 4) * 0.5f);
+        PutFloat(bytes, at + kBlockTexVOffset + 4 * size_t(i), float(i % 3) * 0.5f);
     }
     for (int j = 0; j < 6; j++) {
-        PutInt32(bytes, at + 288 + 4 * size_t(j), texture);
+        PutInt32(bytes, at + kBlockFaceTextureOffset + 4 * size_t(j), texture);
     }
-    PutInt32(bytes, at + 312, 1);
+    PutInt32(bytes, at + kBlockActiveOffset, 1);
 }
 
 void AppendBox(std::vector<uint8_t>& bytes, float x0, float y0, float z0, float x1, float y1, float z1, int texture)
@@ -72,9 +72,9 @@ void AppendBox(std::vector<uint8_t>& bytes, float x0, float y0, float z0, float 
 // The fixed block file of the placement target: a floor with its top at 0, a wall, a ramp.
 std::vector<uint8_t> FixedBlockFile(void)
 {
-    std::vector<uint8_t> bytes(312, 0);
+    std::vector<uint8_t> bytes(kBlockHeaderSize, 0);
     std::memcpy(&bytes[0], "floor.png", 9);
-    PutInt16(bytes, 310, 3);
+    PutInt16(bytes, kBlockCountOffset, 3);
     AppendBox(bytes, -80, -10, -80, 80, 0, 80, 0);
     AppendBox(bytes, 20, 0, -30, 25, 15, 30, 1);
     const float ramp[8][3] = {{-40, 0, 10}, {-20, 0, 10}, {-20, 10, 30}, {-40, 10, 30},
@@ -90,13 +90,14 @@ std::vector<uint8_t> FixedPlacementFile(void)
                                  {10, 5, 10, 2.0f, PlaceEnemy},
                                  {-15, 20, 5, -1.0f, PlaceEnemy},
                                  {40, 0, 40, 0, PlaceGoal}};
-    std::vector<uint8_t> bytes(2 + 20 * 4, 0);
-    PutInt16(bytes, 0, 4);
+    std::vector<uint8_t> bytes(kPlacementHeaderSize + kPlacementRecordSize * 4, 0);
+    PutInt16(bytes, kPlacementCountOffset, 4);
     for (int i = 0; i < 4; i++) {
-        for (int f = 0; f < 4; f++) {
-            PutFloat(bytes, 2 + 20 * size_t(i) + 4 * size_t(f), records[i][f]);
+        const size_t at = kPlacementHeaderSize + kPlacementRecordSize * size_t(i);
+        for (int f = 0; f < 4; f++) {  // x, y, z and heading, one float after the other
+            PutFloat(bytes, at + kPlacementXOffset + 4 * size_t(f), records[i][f]);
         }
-        bytes[2 + 20 * size_t(i) + 16] = uint8_t(int(records[i][4]));
+        bytes[at + kPlacementTypeOffset] = uint8_t(int(records[i][4]));
     }
     return bytes;
 }

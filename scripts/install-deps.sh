@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the game and the tests need, when any is missing.
+# Installs the Debian packages that are missing: with "play" those that building and playing the
+# game need, else (the default, "all") also those of the tests, benchmarks, fuzzing and the
+# install and package checks.
+# Usage: scripts/install-deps.sh [play|all]
 set -euo pipefail
 
-packages=(
+play=(
   g++ cmake ninja-build pkg-config              # compiler and build
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev # window, events, boxes, image files, text
   libx11-dev                                    # the keyboard as a message box closes
@@ -11,9 +14,19 @@ packages=(
   libsquish-dev                                 # DXT blocks of DDS files
   libpng-dev libjpeg62-turbo-dev                # PNG and JPEG texture files, header first
   xfonts-base                                   # fonts for SDL's X11 message boxes
+)
+tests=(
   libgtest-dev libgmock-dev libbenchmark-dev    # tests and benchmarks
   clang-14 libclang-rt-14-dev                   # fuzzing
+  desktop-file-utils appstream man-db file      # checking the installed desktop entry, metadata, pages, icons
+  dpkg-dev lintian                              # the Debian package: its dependencies, its checks
 )
+
+case "${1:-all}" in
+  play) packages=("${play[@]}") ;;
+  all) packages=("${play[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/install-deps.sh [play|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

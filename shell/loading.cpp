@@ -51,26 +51,7 @@ void LoadStage(void)
     // The placements in world units.
     TakePlacementFile(stagedPlacementFile);
 
-    // Every slot freed, then the actors in file order: the k-th actor record takes slot k.
-    for (int i = 0; i < kMaxActors; i++) {
-        actors[i].kind = KindEmpty;
-    }
-    for (int i = 0; i < placementCount; i++) {
-        const Placement& placement = placements[i];
-        switch (placement.type) {
-        case PlacePlayer:
-            playerIndex = SpawnActor(placement.pos, placement.heading, KindPlayer);
-            break;
-        case PlaceGoal:
-            goalPosition = placement.pos;
-            break;
-        case PlaceEnemy:
-            SpawnActor(placement.pos, placement.heading, KindEnemy);
-            break;
-        default:
-            break;
-        }
-    }
+    SpawnStageActors();
 
     PlaceCameraBehindPlayer();
 }

@@ -1,5 +1,5 @@
-// actors.cpp: the actor table, the placing of an actor into it, and the check that a stage's
-// placements give the player a slot.
+// actors.cpp: the actor table, the placing of an actor into it, the check that a stage's
+// placements give the player a slot, and the spawning of a stage's actors.
 #include "simulation/simulation.h"
 
 #include <cstdio>
@@ -50,4 +50,29 @@ int CheckPlayerStart(const PlacementFileData& data, const char* directory, const
         return 0;
     }
     return 1;
+}
+
+// Every slot freed, then the actors in file order: the k-th actor record takes slot k; the
+// last goal placement sets the goal point.
+void SpawnStageActors(void)
+{
+    for (int i = 0; i < kMaxActors; i++) {
+        actors[i].kind = KindEmpty;
+    }
+    for (int i = 0; i < placementCount; i++) {
+        const Placement& placement = placements[i];
+        switch (placement.type) {
+        case PlacePlayer:
+            playerIndex = SpawnActor(placement.pos, placement.heading, KindPlayer);
+            break;
+        case PlaceGoal:
+            goalPosition = placement.pos;
+            break;
+        case PlaceEnemy:
+            SpawnActor(placement.pos, placement.heading, KindEnemy);
+            break;
+        default:
+            break;
+        }
+    }
 }

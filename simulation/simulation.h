@@ -47,6 +47,7 @@ extern Actor actors[kMaxActors];  // every actor of the stage, slot = identity; 
 extern int32_t playerIndex;       // the player's slot, set by the stage load
 
 int SpawnActor(D3DXVECTOR3 position, float heading, int kind);  // slot, or -1 when full
+void SpawnStageActors(void);  // the stage's actors and its goal point, from the placements
 // Actor records (player and enemy) take slots 0, 1, 2, ... in file order, and the rest of the
 // game needs the player in one of them. 1 when the placements give the player a slot; 0 with
 // `fault` naming directory + name when there is no player start, or it lies past the last slot.

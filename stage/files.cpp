@@ -9,70 +9,11 @@
 
 namespace {
 
-// Block file: ten names of 31 bytes, an int16 count at 310, then records of 316 bytes.
-constexpr int kBlockHeaderSize = 312;
-constexpr int kBlockCountOffset = 310;
-constexpr int kBlockRecordSize = 316;
-// Placement file: an int16 count, then records of 20 bytes.
-constexpr int kPlacementHeaderSize = 2;
-constexpr int kPlacementRecordSize = 20;
-
-// No stage reaches this far from the origin, in file units.
-constexpr float kCoordinateLimit = 1e6f;
-
-int16_t ReadInt16(const unsigned char* bytes)
-{
-    return int16_t(uint16_t(bytes[0] | (bytes[1] << 8)));
-}
-
-int32_t ReadInt32(const unsigned char* bytes)
-{
-    return int32_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-                   (uint32_t(bytes[3]) << 24));
-}
-
-float ReadFloat(const unsigned char* bytes)
-{
-    const uint32_t bits = uint32_t(ReadInt32(bytes));
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 void ReadFloats(const unsigned char* bytes, float* out, int count)
 {
     for (int i = 0; i < count; i++) {
         out[i] = ReadFloat(bytes + 4 * i);
     }
-}
-
-// One block record, field by field.
-void DecodeBlock(const unsigned char* record, Block* block)
-{
-    ReadFloats(record + 0, block->cornerX, 8);
-    ReadFloats(record + 32, block->cornerY, 8);
-    ReadFloats(record + 64, block->cornerZ, 8);
-    ReadFloats(record + 96, block->texU, 24);
-    ReadFloats(record + 192, block->texV, 24);
-    for (int j = 0; j < 6; j++) {
-        block->faceTexture[j] = ReadInt32(record + 288 + 4 * j);
-    }
-    block->active = ReadInt32(record + 312);
-}
-
-// One placement record; the three bytes after the type carry nothing.
-void DecodePlacement(const unsigned char* record, Placement* placement)
-{
-    placement->pos.x = ReadFloat(record + 0);
-    placement->pos.y = ReadFloat(record + 4);
-    placement->pos.z = ReadFloat(record + 8);
-    placement->heading = ReadFloat(record + 12);
-    placement->type = int8_t(record[16]);
-}
-
-bool IsCoordinate(float value)
-{
-    return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
 }
 
 // An open stage file: its handle, and whether a read of it has failed.
@@ -144,6 +85,33 @@ bool CloseAfterReading(StageFile* file, const char* path, char* fault, int fault
 
 }  // namespace
 
+void DecodeBlockRecord(const unsigned char* record, Block* block)
+{
+    ReadFloats(record + kBlockCornerXOffset, block->cornerX, 8);
+    ReadFloats(record + kBlockCornerYOffset, block->cornerY, 8);
+    ReadFloats(record + kBlockCornerZOffset, block->cornerZ, 8);
+    ReadFloats(record + kBlockTexUOffset, block->texU, 24);
+    ReadFloats(record + kBlockTexVOffset, block->texV, 24);
+    for (int j = 0; j < 6; j++) {
+        block->faceTexture[j] = ReadInt32(record + kBlockFaceTextureOffset + 4 * j);
+    }
+    block->active = ReadInt32(record + kBlockActiveOffset);
+}
+
+void DecodePlacementRecord(const unsigned char* record, Placement* placement)
+{
+    placement->pos.x = ReadFloat(record + kPlacementXOffset);
+    placement->pos.y = ReadFloat(record + kPlacementYOffset);
+    placement->pos.z = ReadFloat(record + kPlacementZOffset);
+    placement->heading = ReadFloat(record + kPlacementHeadingOffset);
+    placement->type = int8_t(record[kPlacementTypeOffset]);
+}
+
+bool IsStageCoordinate(float value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit;
+}
+
 int ReadBlockFile(const char* root, const char* directory, const char* name, BlockFileData* data, char* fault,
                   int faultSize)
 {
@@ -163,14 +131,14 @@ int ReadBlockFile(const char* root, const char* directory, const char* name, Blo
         std::snprintf(fault, size_t(faultSize), "%s: negative block count %d", path, count);
         return 0;
     }
-    std::memcpy(data->textureNames, header, sizeof data->textureNames);
+    std::memcpy(data->textureNames, header + kBlockNamesOffset, sizeof data->textureNames);
 
     // At most kMaxBlocks records, and only whole ones: a short file yields what it holds.
     const int wanted = count < kMaxBlocks ? count : kMaxBlocks;
     data->recordCount = 0;
     unsigned char record[kBlockRecordSize];
     while (data->recordCount < wanted && ReadBytes(&file, record, sizeof record)) {
-        DecodeBlock(record, &data->records[data->recordCount]);
+        DecodeBlockRecord(record, &data->records[data->recordCount]);
         data->recordCount++;
     }
     if (!CloseAfterReading(&file, path, fault, faultSize)) {
@@ -190,7 +158,7 @@ int ReadBlockFile(const char* root, const char* directory, const char* name, Blo
                                   path, i);
                     return 0;
                 }
-                if (!IsCoordinate(c)) {
+                if (!IsStageCoordinate(c)) {
                     std::snprintf(fault, size_t(faultSize), "%s: block %d has a corner coordinate beyond %.0f", path, i,
                                   double(kCoordinateLimit));
                     return 0;
@@ -214,7 +182,7 @@ int ReadPlacementFile(const char* root, const char* directory, const char* name,
         ReportShortHeader(&file, path, kPlacementHeaderSize, fault, faultSize);
         return 0;
     }
-    const int count = ReadInt16(header);
+    const int count = ReadInt16(header + kPlacementCountOffset);
     if (count < 0) {
         CloseHandle(file.handle);
         std::snprintf(fault, size_t(faultSize), "%s: negative placement count %d", path, count);
@@ -226,7 +194,7 @@ int ReadPlacementFile(const char* root, const char* directory, const char* name,
     data->recordCount = 0;
     unsigned char record[kPlacementRecordSize];
     while (data->recordCount < wanted && ReadBytes(&file, record, sizeof record)) {
-        DecodePlacement(record, &data->records[data->recordCount]);
+        DecodePlacementRecord(record, &data->records[data->recordCount]);
         data->recordCount++;
     }
     if (!CloseAfterReading(&file, path, fault, faultSize)) {
@@ -246,7 +214,7 @@ int ReadPlacementFile(const char* root, const char* directory, const char* name,
                               path, i);
                 return 0;
             }
-            if (!IsCoordinate(c)) {
+            if (!IsStageCoordinate(c)) {
                 std::snprintf(fault, size_t(faultSize), "%s: placement %d has a position coordinate beyond %.0f", path,
                               i, double(kCoordinateLimit));
                 return 0;

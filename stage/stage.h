@@ -1,6 +1,8 @@
 // stage.h: the stage: its tables, the two stage file formats' readers and the data paths.
 #pragma once
 
+#include "stage/stage_format.h"
+
 #include <d3dx8math.h>
 
 #include <cstdint>
@@ -22,6 +24,9 @@ struct Block {
     int32_t faceTexture[6];  // stage texture slot 0..9; any other value is solid but not drawn
     int32_t active;          // nonzero: the record is a block of the stage
 };
+
+static_assert(kBlockCountOffset == kStageTextureCount * kTextureNameLength, "the count follows the ten names");
+static_assert(kBlockRecordSize == 4 * (8 + 8 + 8 + 24 + 24 + 6 + 1), "a block record holds a Block's fields");
 
 // The corners t0..t3 of each face.
 extern const int8_t kFaceCorners[6][4];
@@ -65,6 +70,13 @@ int ReadBlockFile(const char* root, const char* directory, const char* name, Blo
                   int faultSize);
 int ReadPlacementFile(const char* root, const char* directory, const char* name, PlacementFileData* data, char* fault,
                       int faultSize);
+// One record of either file, field by field (stage_format.h), with nothing checked.
+void DecodeBlockRecord(const unsigned char* record, Block* block);
+void DecodePlacementRecord(const unsigned char* record, Placement* placement);
+// Whether a corner or position coordinate is one a playable stage may hold: a finite number
+// within kCoordinateLimit file units of the origin.
+bool IsStageCoordinate(float value);
+
 // Take a checked file into the stage tables: every block inactive first, then the names and the
 // records read; the placements with their positions scaled to world units, placementCount.
 void TakeBlockFile(const BlockFileData& data);

@@ -269,6 +269,24 @@ TEST(StageTool, DumpNamesTheBytesThatWillNotSurvive)
     EXPECT_EQ(ReadBytes("rebuilt/odd.pd1"), ReadBytes("map/test.pd1"));
 }
 
+// Dump converts a stage the game refuses all the same, and says why the game refuses it, in
+// the game's own words.
+TEST(StageTool, DumpNamesWhyTheGameRefusesAStage)
+{
+    ScopedStageFolder folder;
+    ASSERT_EQ(BuildStage("texture 0 floor.bmp\nbox -20 0 -20 40 10 40\ngoal 0 10 0\n").status, 0);
+    ToolOutcome dumped = Stage("dump map/test.bd1 map/test.pd1 test.stage");
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_NE(dumped.err.find("map/test.pd1: no player start (the game refuses the stage)"), std::string::npos)
+        << dumped.err;
+    EXPECT_NE(ReadText("test.stage").find("goal"), std::string::npos);
+
+    ASSERT_EQ(BuildStage("texture 0 floor.bmp\nbox -20 0 -20 40 10 40\nplayer 0 10 0\ngoal 0 10 0\n").status, 0);
+    dumped = Stage("dump map/test.bd1 map/test.pd1 test.stage");
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_EQ(dumped.err.find("refuses"), std::string::npos) << dumped.err;
+}
+
 struct Fault {
     const char* what;
     const char* addition;  // source lines added to the good stage (or replacing it, when it starts with "!")

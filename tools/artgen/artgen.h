@@ -82,6 +82,7 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
 
 bool DrawFigureCard(const Params& params, Image& image, std::string* error);
 bool DrawTitle(const Params& params, Image& image, std::string* error);
+bool DrawIcon(const Params& params, Image& image, std::string* error);  // the game's icon
 // One view of a figure ("hero", "imp", "fairy"), drawn into a square image; front or back.
 void DrawFigureView(const std::string& kind, bool front, const Params& params, Image& view);
 

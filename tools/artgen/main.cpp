@@ -4,7 +4,8 @@
 // A recipe holds one picture a line: OUTPUT WIDTHxHEIGHT PATTERN key=value...; a "#" that
 // begins a word starts a comment (colours are key=#rrggbb). OUTPUT is relative to the output
 // folder (folders are made), its extension the format (.bmp, .png, .jpg, .dds with format=argb
-// or format=dxt5); PATTERN is "figure" (a card), "title" or a tileable pattern of patterns.cpp.
+// or format=dxt5); PATTERN is "figure" (a card), "title", "icon" (the game's icon) or a tileable
+// pattern of patterns.cpp.
 #include "artgen.h"
 
 #include <cstdio>
@@ -40,6 +41,8 @@ static bool DrawOne(const std::string& line, const std::string& outDir, std::str
         drawn = DrawFigureCard(params, image, error);
     else if (pattern == "title")
         drawn = DrawTitle(params, image, error);
+    else if (pattern == "icon")
+        drawn = DrawIcon(params, image, error);
     else
         drawn = DrawPattern(pattern, params, image, error);
     if (!drawn)

@@ -2,6 +2,7 @@
 // game's name written large with SDL2_ttf in the font that fontconfig finds for the name given.
 #include "artgen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,5 +114,34 @@ bool DrawTitle(const Params& params, Image& image, std::string* error)
     const Colour upper = params.Hue("text_top_colour", FromHex(0xfff2a0)),
                  lower = params.Hue("text_low_colour", FromHex(0xf08a20));
     PaintMask(image, fill, x, y, [&](float t) { return Mix(upper, lower, Clamp01((t - 0.25f) / 0.6f)); });
+    return true;
+}
+
+bool DrawIcon(const Params& params, Image& image, std::string*)
+{
+    const double s = std::min(image.width, image.height);
+    // A rounded square of night sky, dark at the top towards teal at the bottom.
+    const Colour skyTop = params.Hue("sky_top", FromHex(0x0a1a2e)), skyLow = params.Hue("sky_low", FromHex(0x2a7a86));
+    Image sky = MakeImage(image.width, image.height, Colour{0, 0, 0, 0});
+    const double r = s * 0.18, m = s * 0.02;
+    FillRect(sky, m + r, m, s - m - r, s - m, Colour{1, 1, 1, 1});
+    FillRect(sky, m, m + r, s - m, s - m - r, Colour{1, 1, 1, 1});
+    for (double cx : {m + r, s - m - r})
+        for (double cy : {m + r, s - m - r})
+            FillEllipse(sky, cx, cy, r, r, Colour{1, 1, 1, 1});
+    for (int y = 0; y < image.height; ++y) {
+        const float t = Clamp01(float(y) / float(s));
+        for (int x = 0; x < image.width; ++x) {
+            Colour c = Mix(skyTop, skyLow, t);
+            c.a = PixelAt(sky, x, y).a;
+            PixelAt(image, x, y) = c;
+        }
+    }
+    FillEllipse(image, s * 0.78, s * 0.2, s * 0.08, s * 0.08, FromHex(0xf4ecd0));
+    // A grass block in the lower part, the hero standing on it.
+    DrawBlock(image, s * 0.14, s * 0.7, s * 0.58, s * 0.2, s * 0.2, params.Hue("top", FromHex(0x5aa83c)),
+              params.Hue("side", FromHex(0x7a5432)));
+    const int figure = int(s * 0.62);
+    PlaceFigure(image, "hero", true, s * 0.5 - figure * 0.5, s * 0.7 - figure * 0.92, figure, params);
     return true;
 }

@@ -1,5 +1,5 @@
-// binary.cpp: the block and placement files as bytes, written and read field by field,
-// little-endian, for build and dump.
+// binary.cpp: the block and placement files as bytes, for build and dump: written field by
+// field in the layout of stage_format.h, read with the game's own record decoders.
 #include "stage_tool.h"
 
 #include <windows.h>
@@ -7,92 +7,47 @@
 #include <cstdio>
 #include <cstring>
 
-static void PutU32(std::vector<uint8_t>* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(uint8_t(v >> (8 * i)));
-}
-static void PutI32(std::vector<uint8_t>* out, int32_t v)
-{
-    PutU32(out, uint32_t(v));
-}
-static void PutI16(std::vector<uint8_t>* out, int16_t v)
-{
-    out->push_back(uint8_t(uint16_t(v)));
-    out->push_back(uint8_t(uint16_t(v) >> 8));
-}
-static void PutF32(std::vector<uint8_t>* out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(out, v);
-}
-
-static uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-static int32_t GetI32(const uint8_t* p)
-{
-    return int32_t(GetU32(p));
-}
-static int16_t GetI16(const uint8_t* p)
-{
-    return int16_t(uint16_t(p[0] | p[1] << 8));
-}
-static float GetF32(const uint8_t* p)
-{
-    const uint32_t v = GetU32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
 std::vector<uint8_t> EncodeBlockFile(const StageFiles& stage)
 {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(size_t(kBlockHeaderSize) + stage.blocks.size() * kBlockRecordSize, 0);
     for (int t = 0; t < kStageTextureCount; ++t) {
         // Bytes after the name's zero are written as zero.
-        bool ended = false;
-        for (int i = 0; i < kTextureNameLength; ++i) {
-            const char c = ended ? 0 : stage.textureNames[t][i];
-            if (c == 0)
-                ended = true;
-            out.push_back(uint8_t(c));
-        }
+        uint8_t* name = &out[size_t(kBlockNamesOffset) + size_t(kTextureNameLength) * t];
+        for (int i = 0; i < kTextureNameLength && stage.textureNames[t][i] != 0; ++i)
+            name[i] = uint8_t(stage.textureNames[t][i]);
     }
-    PutI16(&out, int16_t(stage.blocks.size()));
+    WriteInt16(&out[kBlockCountOffset], int16_t(stage.blocks.size()));
+    uint8_t* r = &out[kBlockHeaderSize];
     for (const Block& b : stage.blocks) {
-        for (float v : b.cornerX)
-            PutF32(&out, v);
-        for (float v : b.cornerY)
-            PutF32(&out, v);
-        for (float v : b.cornerZ)
-            PutF32(&out, v);
-        for (float v : b.texU)
-            PutF32(&out, v);
-        for (float v : b.texV)
-            PutF32(&out, v);
-        for (int32_t v : b.faceTexture)
-            PutI32(&out, v);
-        PutI32(&out, b.active);
+        for (int k = 0; k < 8; ++k) {
+            WriteFloat(r + kBlockCornerXOffset + 4 * k, b.cornerX[k]);
+            WriteFloat(r + kBlockCornerYOffset + 4 * k, b.cornerY[k]);
+            WriteFloat(r + kBlockCornerZOffset + 4 * k, b.cornerZ[k]);
+        }
+        for (int k = 0; k < 24; ++k) {
+            WriteFloat(r + kBlockTexUOffset + 4 * k, b.texU[k]);
+            WriteFloat(r + kBlockTexVOffset + 4 * k, b.texV[k]);
+        }
+        for (int j = 0; j < 6; ++j)
+            WriteInt32(r + kBlockFaceTextureOffset + 4 * j, b.faceTexture[j]);
+        WriteInt32(r + kBlockActiveOffset, b.active);
+        r += kBlockRecordSize;
     }
     return out;
 }
 
 std::vector<uint8_t> EncodePlacementFile(const StageFiles& stage)
 {
-    std::vector<uint8_t> out;
-    PutI16(&out, int16_t(stage.placements.size()));
+    std::vector<uint8_t> out(size_t(kPlacementHeaderSize) + stage.placements.size() * kPlacementRecordSize, 0);
+    WriteInt16(&out[kPlacementCountOffset], int16_t(stage.placements.size()));
+    uint8_t* r = &out[kPlacementHeaderSize];
     for (const PlacementRecord& p : stage.placements) {
-        PutF32(&out, p.x);
-        PutF32(&out, p.y);
-        PutF32(&out, p.z);
-        PutF32(&out, p.heading);
-        out.push_back(uint8_t(p.type));
-        out.push_back(0);
-        out.push_back(0);
-        out.push_back(0);
+        WriteFloat(r + kPlacementXOffset, p.x);
+        WriteFloat(r + kPlacementYOffset, p.y);
+        WriteFloat(r + kPlacementZOffset, p.z);
+        WriteFloat(r + kPlacementHeadingOffset, p.heading);
+        r[kPlacementTypeOffset] = uint8_t(p.type);  // the reserved bytes stay zero
+        r += kPlacementRecordSize;
     }
     return out;
 }
@@ -164,13 +119,13 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
                       StageFiles* stage, std::vector<std::string>* lost, std::string* error)
 {
     // Block file: names, count, records.
-    if (blockBytes.size() < size_t(kBlockFileHeaderSize)) {
+    if (blockBytes.size() < size_t(kBlockHeaderSize)) {
         *error = Text("block file: %lld bytes, too short for its %lld-byte header", (long long)blockBytes.size(),
-                      kBlockFileHeaderSize);
+                      kBlockHeaderSize);
         return false;
     }
     for (int t = 0; t < kStageTextureCount; ++t) {
-        const uint8_t* name = &blockBytes[size_t(kTextureNameLength) * t];
+        const uint8_t* name = &blockBytes[size_t(kBlockNamesOffset) + size_t(kTextureNameLength) * t];
         std::memcpy(stage->textureNames[t], name, kTextureNameLength);
         int end = 0;
         while (end < kTextureNameLength && name[end] != 0)
@@ -183,17 +138,17 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
         for (int i = end + 1; i < kTextureNameLength; ++i) {
             if (name[i] != 0) {
                 lost->push_back(Text("texture name %lld: bytes after its zero (at offset %lld) are not zero", t,
-                                     kTextureNameLength * t + i));
+                                     kBlockNamesOffset + kTextureNameLength * t + i));
                 break;
             }
         }
     }
-    const int count = GetI16(&blockBytes[310]);
+    const int count = ReadInt16(&blockBytes[kBlockCountOffset]);
     if (count < 0) {
         *error = Text("block file: negative block count %lld", count);
         return false;
     }
-    const size_t held = (blockBytes.size() - kBlockFileHeaderSize) / kBlockRecordSize;
+    const size_t held = (blockBytes.size() - kBlockHeaderSize) / kBlockRecordSize;
     if (held < size_t(count)) {
         *error =
             Text("block file: the count says %lld blocks, the file holds %lld whole records", count, (long long)held);
@@ -204,41 +159,27 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
         lost->push_back(Text("block file: records %lld to %lld lie beyond the game's %lld blocks", kMaxBlocks,
                              count - 1, kMaxBlocks));
     }
-    const size_t blockEnd = kBlockFileHeaderSize + size_t(count) * kBlockRecordSize;
+    const size_t blockEnd = kBlockHeaderSize + size_t(count) * kBlockRecordSize;
     if (blockBytes.size() > blockEnd) {
         lost->push_back(
             Text("block file: %lld bytes after the last record", (long long)(blockBytes.size() - blockEnd)));
     }
     stage->blocks.assign(size_t(kept), Block{});
     for (int i = 0; i < kept; ++i) {
-        const uint8_t* r = &blockBytes[kBlockFileHeaderSize + size_t(i) * kBlockRecordSize];
-        Block& b = stage->blocks[size_t(i)];
-        for (int k = 0; k < 8; ++k)
-            b.cornerX[k] = GetF32(r + 4 * k);
-        for (int k = 0; k < 8; ++k)
-            b.cornerY[k] = GetF32(r + 32 + 4 * k);
-        for (int k = 0; k < 8; ++k)
-            b.cornerZ[k] = GetF32(r + 64 + 4 * k);
-        for (int k = 0; k < 24; ++k)
-            b.texU[k] = GetF32(r + 96 + 4 * k);
-        for (int k = 0; k < 24; ++k)
-            b.texV[k] = GetF32(r + 192 + 4 * k);
-        for (int k = 0; k < 6; ++k)
-            b.faceTexture[k] = GetI32(r + 288 + 4 * k);
-        b.active = GetI32(r + 312);
+        DecodeBlockRecord(&blockBytes[kBlockHeaderSize + size_t(i) * kBlockRecordSize], &stage->blocks[size_t(i)]);
     }
 
     // Placement file: count, records.
-    if (placementBytes.size() < 2) {
+    if (placementBytes.size() < size_t(kPlacementHeaderSize)) {
         *error = "placement file: too short for its count";
         return false;
     }
-    const int placementCountField = GetI16(&placementBytes[0]);
+    const int placementCountField = ReadInt16(&placementBytes[kPlacementCountOffset]);
     if (placementCountField < 0) {
         *error = Text("placement file: negative placement count %lld", placementCountField);
         return false;
     }
-    const size_t placementsHeld = (placementBytes.size() - 2) / kPlacementRecordSize;
+    const size_t placementsHeld = (placementBytes.size() - kPlacementHeaderSize) / kPlacementRecordSize;
     if (placementsHeld < size_t(placementCountField)) {
         *error = Text("placement file: the count says %lld placements, the file holds %lld whole records",
                       placementCountField, (long long)placementsHeld);
@@ -249,24 +190,28 @@ bool DecodeStageFiles(const std::vector<uint8_t>& blockBytes, const std::vector<
         lost->push_back(Text("placement file: records %lld to %lld lie beyond the game's %lld placements",
                              kMaxPlacements, placementCountField - 1, kMaxPlacements));
     }
-    const size_t placementEnd = 2 + size_t(placementCountField) * kPlacementRecordSize;
+    const size_t placementEnd = kPlacementHeaderSize + size_t(placementCountField) * kPlacementRecordSize;
     if (placementBytes.size() > placementEnd) {
         lost->push_back(Text("placement file: %lld bytes after the last record",
                              (long long)(placementBytes.size() - placementEnd)));
     }
     stage->placements.assign(size_t(placementsKept), PlacementRecord{});
     for (int i = 0; i < placementsKept; ++i) {
-        const uint8_t* r = &placementBytes[2 + size_t(i) * kPlacementRecordSize];
+        const size_t at = kPlacementHeaderSize + size_t(i) * kPlacementRecordSize;
+        const uint8_t* r = &placementBytes[at];
+        Placement read;
+        DecodePlacementRecord(r, &read);
         PlacementRecord& p = stage->placements[size_t(i)];
-        p.x = GetF32(r);
-        p.y = GetF32(r + 4);
-        p.z = GetF32(r + 8);
-        p.heading = GetF32(r + 12);
-        p.type = int8_t(r[16]);
-        std::memcpy(p.reserved, r + 17, 3);
-        if (r[17] != 0 || r[18] != 0 || r[19] != 0) {
+        p.x = read.pos.x;
+        p.y = read.pos.y;
+        p.z = read.pos.z;
+        p.heading = read.heading;
+        p.type = read.type;
+        std::memcpy(p.reserved, r + kPlacementReservedOffset, kPlacementReservedSize);
+        if (p.reserved[0] != 0 || p.reserved[1] != 0 || p.reserved[2] != 0) {
             lost->push_back(Text("placement %lld: its reserved bytes (offsets %lld to %lld) are not zero", i,
-                                 2 + i * kPlacementRecordSize + 17, 2 + i * kPlacementRecordSize + 19));
+                                 (long long)(at + kPlacementReservedOffset),
+                                 (long long)(at + kPlacementReservedOffset + kPlacementReservedSize - 1)));
         }
     }
     return true;

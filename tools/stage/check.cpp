@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kHuge = 1e6;              // file units; the game refuses coordinates beyond this
 constexpr float kActorStepHeight = 0.05f;  // the step probe above the feet
 constexpr float kActorBodyHeight = 0.2f;   // the body probe above the feet
 constexpr double kGoalReachHeight = 0.25;  // a goal higher than this above the floor needs a jump
@@ -153,15 +152,16 @@ void CheckFileLayout(const std::string& blockPath, const std::string& placementP
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (ReadWholeFile(blockPath, &bytes, &error) && bytes.size() >= size_t(kBlockFileHeaderSize)) {
+    if (ReadWholeFile(blockPath, &bytes, &error) && bytes.size() >= size_t(kBlockHeaderSize)) {
         for (int t = 0; t < kStageTextureCount; ++t) {
-            if (std::memchr(&bytes[size_t(kTextureNameLength) * t], 0, kTextureNameLength) == nullptr) {
+            if (std::memchr(&bytes[size_t(kBlockNamesOffset) + size_t(kTextureNameLength) * t], 0,
+                            kTextureNameLength) == nullptr) {
                 r->Finding(Format("%s: texture name %d has no zero byte: all 31 bytes are taken as the name",
                                   blockPath.c_str(), t));
             }
         }
-        const int count = int16_t(uint16_t(bytes[310] | bytes[311] << 8));
-        const long long held = (long long)(bytes.size() - kBlockFileHeaderSize) / kBlockRecordSize;
+        const int count = ReadInt16(&bytes[kBlockCountOffset]);
+        const long long held = (long long)(bytes.size() - kBlockHeaderSize) / kBlockRecordSize;
         if (count > kMaxBlocks) {
             r->Finding(Format("%s: the count says %d blocks; the game reads only the first %d", blockPath.c_str(),
                               count, kMaxBlocks));
@@ -171,9 +171,9 @@ void CheckFileLayout(const std::string& blockPath, const std::string& placementP
                               count, held));
         }
     }
-    if (ReadWholeFile(placementPath, &bytes, &error) && bytes.size() >= 2) {
-        const int count = int16_t(uint16_t(bytes[0] | bytes[1] << 8));
-        const long long held = (long long)(bytes.size() - 2) / kPlacementRecordSize;
+    if (ReadWholeFile(placementPath, &bytes, &error) && bytes.size() >= size_t(kPlacementHeaderSize)) {
+        const int count = ReadInt16(&bytes[kPlacementCountOffset]);
+        const long long held = (long long)(bytes.size() - kPlacementHeaderSize) / kPlacementRecordSize;
         if (count > kMaxPlacements) {
             r->Finding(Format("%s: the count says %d placements; the game reads only the first %d",
                               placementPath.c_str(), count, kMaxPlacements));
@@ -185,7 +185,7 @@ void CheckFileLayout(const std::string& blockPath, const std::string& placementP
     }
 }
 
-// After a refusal: every non-finite or huge value, from the bytes themselves.
+// After a refusal: every value the game's readers refuse, from the bytes themselves.
 void ListBadValues(const std::string& blockPath, const std::string& placementPath, Report* r)
 {
     std::vector<uint8_t> blockBytes, placementBytes;
@@ -203,7 +203,7 @@ void ListBadValues(const std::string& blockPath, const std::string& placementPat
         for (int k = 0; k < 8; ++k) {
             const float c[3] = {b.cornerX[k], b.cornerY[k], b.cornerZ[k]};
             for (float v : c) {
-                if (!std::isfinite(v) || std::fabs(v) > kHuge) {
+                if (!IsStageCoordinate(v)) {
                     r->Finding(Format("block %zu corner %d: %s is not a finite number within 1e6", i, k,
                                       FormatFloat(v).c_str()));
                     break;
@@ -215,11 +215,15 @@ void ListBadValues(const std::string& blockPath, const std::string& placementPat
         const PlacementRecord& p = stage.placements[i];
         if (p.type != PlacePlayer && p.type != PlaceGoal && p.type != PlaceEnemy)
             continue;
-        for (float v : {p.x, p.y, p.z, p.heading}) {
-            if (!std::isfinite(v) || std::fabs(v) > kHuge) {
+        for (float v : {p.x, p.y, p.z}) {
+            if (!IsStageCoordinate(v)) {
                 r->Finding(Format("placement %zu: %s is not a finite number within 1e6", i, FormatFloat(v).c_str()));
                 break;
             }
+        }
+        if (!std::isfinite(p.heading)) {
+            r->Finding(
+                Format("placement %zu: its heading %s is not a finite number", i, FormatFloat(p.heading).c_str()));
         }
     }
 }
@@ -311,7 +315,7 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
             }
             for (int m = 0; m < 4; ++m) {
                 const float u = blocks[b].texU[4 * f + m], v = blocks[b].texV[4 * f + m];
-                if (!std::isfinite(u) || !std::isfinite(v) || std::fabs(u) > kHuge || std::fabs(v) > kHuge) {
+                if (!IsStageCoordinate(u) || !IsStageCoordinate(v)) {
                     r->Finding(
                         Format("block %d face %d: texture coordinate %d is not a finite number within 1e6", b, f, m));
                     break;

@@ -7,6 +7,7 @@
 
 int RunCheck(const std::string& blockPath, const std::string& placementPath);
 int RunMap(const std::string& blockPath, const std::string& placementPath, const std::string& outPath);
+int RunPlaytest(const std::vector<std::string>& args);
 
 static const char kUsage[] =
     "usage: pellmoor-stage COMMAND ARGUMENTS\n"
@@ -19,6 +20,11 @@ static const char kUsage[] =
     "                            is given) that build turns back into the same files\n"
     "  map BD1 PD1 OUT.png       draw the stage from above: blocks shaded by height, the player's\n"
     "                            start and heading, the enemies, the goal and a scale bar\n"
+    "  playtest BD1 PD1 --route SOURCE [--runs N] [--seed N] [--errors F] [--seconds S]\n"
+    "           [--map OUT.png] [--keys OUT.keys] [--trace FILE] [--quiet]\n"
+    "                            play the stage N times (100) along the source's route as a person\n"
+    "                            would, and report the win rate, where runs failed, the longest\n"
+    "                            camera jam and when the goal comes into view\n"
     "\n"
     "Exit status: 0 on success; 1 on findings (check), on bytes that a dump cannot keep, or on\n"
     "errors. The source format is described in docs/stage-format.md.\n";
@@ -85,6 +91,12 @@ static int RunDump(const std::string& blockPath, const std::string& placementPat
     }
     for (const std::string& l : lost)
         std::fprintf(stderr, "pellmoor-stage: will not survive: %s\n", l.c_str());
+    // A stage the game would refuse is dumped all the same (to be mended), with the game's reason.
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault) || !startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: note: %s (the game refuses the stage)\n",
+                     refusal.empty() ? startFault.c_str() : refusal.c_str());
+    }
     return lost.empty() ? 0 : 1;
 }
 
@@ -115,5 +127,7 @@ int main(int argc, char** argv)
     }
     if (command == "map")
         return args == 3 ? RunMap(argv[2], argv[3], argv[4]) : Usage("map takes BD1 PD1 OUT.png");
+    if (command == "playtest")
+        return RunPlaytest(std::vector<std::string>(argv + 2, argv + argc));
     return Usage(("unknown command \"" + command + "\"").c_str());
 }

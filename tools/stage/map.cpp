@@ -16,18 +16,6 @@ constexpr double kChaseRadius = 3.0;  // world units: enemies chase within this
 constexpr double kGoalRadius = 0.3;   // world units: the stage is cleared within this
 constexpr int kLegendHeight = 66;     // pixels below the map for the scale bar and legend
 
-struct View {
-    double minX, maxZ, scale;  // world units at the top left; pixels per world unit
-    double X(double x) const
-    {
-        return (x - minX) * scale;
-    }
-    double Y(double z) const
-    {
-        return (maxZ - z) * scale;
-    }
-};
-
 // Height colour: deep blue at the lowest top, through green and yellow, to red at the highest.
 Colour HeightColour(double t)
 {
@@ -39,7 +27,7 @@ Colour HeightColour(double t)
 }
 
 // The top faces of the blocks (normals pointing up), the highest point of each pixel winning.
-void DrawTops(Image& image, const View& view, double lowTop, double highTop)
+void DrawTops(Image& image, const MapView& view, double lowTop, double highTop)
 {
     std::vector<double> height(image.pixels.size(), -1e300);
     for (int b = 0; b < kMaxBlocks; ++b) {
@@ -84,7 +72,7 @@ void DrawTops(Image& image, const View& view, double lowTop, double highTop)
 }
 
 // Outlines of every block's footprint (the edges of its top and bottom rings, seen from above).
-void DrawOutlines(Image& image, const View& view)
+void DrawOutlines(Image& image, const MapView& view)
 {
     for (int b = 0; b < kMaxBlocks; ++b) {
         if (!blocks[b].active)
@@ -110,7 +98,7 @@ void Ring(Image& image, double cx, double cy, double radius, double width, Colou
     }
 }
 
-void DrawPlacements(Image& image, const View& view)
+void DrawPlacements(Image& image, const MapView& view)
 {
     const double marker = std::max(5.0, 0.22 * view.scale);
     for (int i = 0; i < placementCount; ++i) {
@@ -194,16 +182,8 @@ void DrawLegend(Image& image, int top, double scale, double lowTop, double highT
 
 }  // namespace
 
-int RunMap(const std::string& blockPath, const std::string& placementPath, const std::string& outPath)
+bool DrawStageMap(const std::vector<double>& moreXZ, Image* image, MapView* view)
 {
-    std::string refusal, startFault;
-    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
-        std::fprintf(stderr, "pellmoor-stage: %s\n", refusal.c_str());
-        return 1;
-    }
-    if (!startFault.empty()) {
-        std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
-    }
     double minX = 1e300, maxX = -1e300, minZ = 1e300, maxZ = -1e300, lowTop = 1e300, highTop = -1e300;
     auto extend = [&](double x, double z) {
         minX = std::min(minX, x);
@@ -228,6 +208,8 @@ int RunMap(const std::string& blockPath, const std::string& placementPath, const
     }
     for (int i = 0; i < placementCount; ++i)
         extend(placements[i].pos.x, placements[i].pos.z);
+    for (size_t i = 0; i + 1 < moreXZ.size(); i += 2)
+        extend(moreXZ[i], moreXZ[i + 1]);
     if (minX > maxX) {
         minX = minZ = -5;
         maxX = maxZ = 5;
@@ -243,17 +225,43 @@ int RunMap(const std::string& blockPath, const std::string& placementPath, const
     const double scale = std::clamp(900.0 / longest, 6.0, 48.0);
     const int width = std::max(360, int(std::ceil((maxX - minX) * scale)));
     const int mapHeight = int(std::ceil((maxZ - minZ) * scale));
-    Image image = MakeImage(width, mapHeight + kLegendHeight, FromHex(0x004040));
-    const View view{minX, maxZ, scale};
-    DrawTops(image, view, lowTop, highTop);
-    DrawOutlines(image, view);
-    DrawPlacements(image, view);
-    DrawLegend(image, mapHeight, scale, lowTop, highTop);
+    *image = MakeImage(width, mapHeight + kLegendHeight, FromHex(0x004040));
+    *view = MapView{minX, maxZ, scale};
+    DrawTops(*image, *view, lowTop, highTop);
+    DrawOutlines(*image, *view);
+    DrawPlacements(*image, *view);
+    DrawLegend(*image, mapHeight, scale, lowTop, highTop);
+    return true;
+}
+
+void DrawMapLabel(Image& image, const std::string& text, int x, int y)
+{
+    DrawLabel(image, FindFontFile("IPAGothic"), text, x, y);
+}
+
+bool SaveMapPicture(const Image& image, const std::string& outPath)
+{
     std::string error;
     Params params;
     if (!SavePicture(image, outPath, params, &error)) {
         std::fprintf(stderr, "pellmoor-stage: %s: %s\n", outPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunMap(const std::string& blockPath, const std::string& placementPath, const std::string& outPath)
+{
+    std::string refusal, startFault;
+    if (!LoadStageForTool(blockPath, placementPath, &refusal, &startFault)) {
+        std::fprintf(stderr, "pellmoor-stage: %s\n", refusal.c_str());
         return 1;
     }
-    return 0;
+    if (!startFault.empty()) {
+        std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
+    }
+    Image image;
+    MapView view;
+    DrawStageMap({}, &image, &view);
+    return SaveMapPicture(image, outPath) ? 0 : 1;
 }

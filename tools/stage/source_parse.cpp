@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -433,6 +434,31 @@ bool ParseStatement(Parser* p, const Statement& s, StageFiles* stage, StageSourc
         stage->placements.push_back(r);
         return true;
     }
+    if (verb == "waypoint" || verb == "jump") {
+        float v[2];
+        if (!ParseFloats(p, w, 1, 2, v, "x z in file units"))
+            return false;
+        if (w.size() > 3) {
+            p->Error("\"" + w[3] + "\": a route point is x z only");
+            return false;
+        }
+        if (!(std::fabs(v[0]) <= 1e6f && std::fabs(v[1]) <= 1e6f)) {
+            p->Error("a route point lies within 1e6 of the origin");
+            return false;
+        }
+        info->route.push_back(RoutePoint{v[0], v[1], verb == "jump"});
+        return true;
+    }
+    if (verb == "beacon") {
+        if (!ParseFloats(p, w, 1, 3, info->beacon, "x y z in file units"))
+            return false;
+        if (w.size() > 4) {
+            p->Error("\"" + w[4] + "\": a beacon is x y z only");
+            return false;
+        }
+        info->hasBeacon = true;
+        return true;
+    }
     p->Error("unknown statement \"" + verb + "\"");
     return false;
 }
@@ -450,6 +476,8 @@ bool ParseStageSource(const std::string& text, const std::string& fileName, Stag
     stage->placements.clear();
     for (float& s : info->textureScale)
         s = kDefaultTextureScale;
+    info->route.clear();
+    info->hasBeacon = false;
     std::vector<Statement> statements;
     bool ok = SplitStatements(text, &parser, &statements);
     for (const Statement& s : statements) {

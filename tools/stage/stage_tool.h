@@ -2,15 +2,13 @@
 // files as bytes, block shapes and their texture coordinates.
 #pragma once
 
+#include <artgen.h>
 #include <stage/stage.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int kBlockFileHeaderSize = 312;  // ten names and the block count
-constexpr int kBlockRecordSize = 316;
-constexpr int kPlacementRecordSize = 20;
 constexpr float kDefaultTextureScale = 20.0f;  // file units per texture repeat
 
 // One placement record as the file holds it: position in file units.
@@ -28,10 +26,21 @@ struct StageFiles {
     std::vector<PlacementRecord> placements;
 };
 
+// A point of the route a play-tester walks (file units): walked to in order; at a jump point
+// the jump is pressed on reaching it.
+struct RoutePoint {
+    float x, z;
+    bool jump;
+};
+
 // What a stage source adds beyond the files: the texture scales used for automatic
-// texture coordinates (file units per repeat, by texture slot).
+// texture coordinates (file units per repeat, by texture slot), and for the play-tester the
+// route and the beacon (a point standing for the goal when it is seen from afar).
 struct StageSourceInfo {
     float textureScale[kStageTextureCount];
+    std::vector<RoutePoint> route;
+    bool hasBeacon = false;
+    float beacon[3] = {0, 0, 0};  // file units
 };
 
 // --- shapes.cpp: block corners, face geometry in double precision, automatic coordinates ---
@@ -117,3 +126,24 @@ std::string NameOf(const std::string& path);
 // folder that holds it for data/, so that "../x.bmp" finds what it would find once the stage
 // is copied into a game's data/map/. Both absolute, ending in "/"; *folder begins with *root.
 void TextureFolders(const std::string& directory, std::string* root, std::string* folder);
+
+// --- map.cpp: the stage from above ---
+
+// Where the map puts a point: world units at the top left, pixels per world unit.
+struct MapView {
+    double minX, maxZ, scale;
+    double X(double x) const
+    {
+        return (x - minX) * scale;
+    }
+    double Y(double z) const
+    {
+        return (maxZ - z) * scale;
+    }
+};
+
+// Draws the stage in the game's tables from above (block tops by height, outlines, the
+// placements, scale bar and legend), wide enough for the extra points (x, z pairs, world units).
+bool DrawStageMap(const std::vector<double>& moreXZ, Image* image, MapView* view);
+void DrawMapLabel(Image& image, const std::string& text, int x, int y);  // white, 14 pixels high
+bool SaveMapPicture(const Image& image, const std::string& outPath);     // names the fault on stderr
