@@ -5,7 +5,7 @@
 #include "stage/stage.h"
 
 // Entry-face memory per block and probe id; owned here, zero at start, never cleared.
-int8_t lastOutsideFace[100][kMaxProbeIds];
+int8_t lastOutsideFace[kMaxBlocks][kMaxProbeIds];
 
 namespace {
 

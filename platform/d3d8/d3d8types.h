@@ -14,8 +14,8 @@ struct D3DVECTOR {
 
 // 4 by 4 floats, row-major, applied to row vectors (v' = v * M).
 struct D3DMATRIX {
-    union {
-        __extension__ struct {  // the platform's anonymous member struct
+    __extension__ union {  // the platform's anonymous union and member struct
+        struct {
             float _11, _12, _13, _14;
             float _21, _22, _23, _24;
             float _31, _32, _33, _34;

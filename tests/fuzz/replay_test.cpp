@@ -14,7 +14,7 @@
 
 namespace {
 
-// The inputs of one target's folder, by name; none while nothing has been found for it.
+// The inputs of one target's folder, by name.
 std::vector<std::filesystem::path> Inputs(const char* target)
 {
     std::vector<std::filesystem::path> inputs;
@@ -37,9 +37,13 @@ std::vector<uint8_t> ReadInput(const std::filesystem::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Every target keeps at least one input: a folder emptied or misnamed fails here rather than
+// replaying nothing.
 void Replay(const char* target, int (*body)(const uint8_t*, size_t))
 {
-    for (const std::filesystem::path& input : Inputs(target)) {
+    const std::vector<std::filesystem::path> inputs = Inputs(target);
+    EXPECT_FALSE(inputs.empty()) << "no regression inputs in fuzz/regressions/" << target;
+    for (const std::filesystem::path& input : inputs) {
         SCOPED_TRACE(input.string());
         const std::vector<uint8_t> bytes = ReadInput(input);
         ScopedStageFolder folder;

@@ -1,6 +1,6 @@
 // camera_test.cpp: the camera's steps by their values: the place at a stage's start, the tilt,
 // the follow step settling behind the player, the stage-clear orbit, walls between head and eye.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

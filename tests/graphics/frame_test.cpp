@@ -1,6 +1,6 @@
 // frame_test.cpp: whole frames through the real stand-in, checked at chosen pixels: the title,
 // a playing frame, a stage-clear frame, drawing without textures, a lost device.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

@@ -1,6 +1,6 @@
 // mesh_test.cpp: the world mesh: face shading, the six vertices of a face, one buffer per
 // stage texture slot with its faces in block order.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "simulation/simulation.h"

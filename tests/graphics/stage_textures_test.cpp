@@ -1,6 +1,6 @@
 // stage_textures_test.cpp: a stage's ten textures into slots 0..9: a name that loads takes
 // its slot, anything else leaves the slot as it was (refused stages: tests/stage/bad_files_test.cpp).
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

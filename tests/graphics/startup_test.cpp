@@ -1,6 +1,6 @@
 // startup_test.cpp: the Direct3D set-up at start-up and its release at the end, through
 // WinMain: failures with their boxes and exit code 0, the device attempts, nothing left alive.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

@@ -37,6 +37,8 @@ for size in 48 128 256; do
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop" || status=1
 grep -qx 'Categories=Game;ActionGame;' "$prefix/share/applications/$id.desktop" || { echo "no Categories line"; status=1; }
+grep -qx "Exec=$prefix/games/pellmoor" "$prefix/share/applications/$id.desktop" ||
+  { echo "the desktop entry does not start the installed game"; status=1; }
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" || status=1
 man -l -Tutf8 "$prefix/share/man/man1/pellmoor-shot.1.gz" 2>/dev/null | grep -q -- '--frames' ||
   { echo "the manual page of pellmoor-shot lacks its options"; status=1; }

@@ -21,7 +21,8 @@ echo "$info" | grep -q '^ Section: games$' || { echo "not in the games section";
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-[ -f "$root/usr/share/applications/"*.desktop ] || { echo "no desktop entry in the package"; status=1; }
+grep -qx 'Exec=/usr/games/pellmoor' "$root/usr/share/applications/"*.desktop ||
+  { echo "no desktop entry starting /usr/games/pellmoor in the package"; status=1; }
 mkdir "$scratch/empty"
 printf '2 RETURN\n' >"$scratch/empty/start.keys"
 (cd "$scratch/empty" && SDL_VIDEODRIVER=offscreen "$root/usr/bin/pellmoor-shot" --keys start.keys --run 4 \

@@ -1,8 +1,8 @@
 // shot_test.cpp: pellmoor-shot as its users run it: repeatable traces, saved frames, message
 // box lines, and its exit status for bad scripts and options.
-#include "graphics/picture_files.h"
+#include "support/picture_files.h"
 #include "support/stage_files.h"
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 

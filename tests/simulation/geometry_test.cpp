@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,16 +33,43 @@ void SetBlocks(std::initializer_list<Block> list)
 
 void Derive()
 {
-    ComputeFaceNormals();
-    ComputeFaceCenters();
-    ComputeFacePlanes();
-    ComputeBlockQuadrants();
+    BuildCollisionTables();
 }
 
-TEST(FaceCorners, RingsAndSides)
+// For a box of unequal sides away from the origin, each face's corner ring lies on one side of
+// the box, goes round it edge by edge, and its corners t1, t2, t3 give the outward normal of
+// that side; together the six faces are the six sides, top first and bottom second.
+TEST(FaceCorners, EachRingIsOneSideWithItsOutwardNormal)
 {
-    const int8_t want[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}, {7, 4, 0, 3}};
-    EXPECT_EQ(std::memcmp(kFaceCorners, want, sizeof want), 0);
+    const Block box = BoxBlock({1, 2, 3}, {1.5f, 4, 3.25f});
+    const D3DXVECTOR3 outward[6] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+    for (int j = 0; j < 6; j++) {
+        SCOPED_TRACE("face " + std::to_string(j));
+        D3DXVECTOR3 ring[4];
+        for (int m = 0; m < 4; m++) {
+            const int k = kFaceCorners[j][m];
+            ring[m] = D3DXVECTOR3(box.cornerX[k], box.cornerY[k], box.cornerZ[k]);
+        }
+        // On the side: every corner at the box's extreme along the outward axis.
+        for (int m = 0; m < 4; m++) {
+            const float along = ring[m].x * outward[j].x + ring[m].y * outward[j].y + ring[m].z * outward[j].z;
+            const float first = ring[0].x * outward[j].x + ring[0].y * outward[j].y + ring[0].z * outward[j].z;
+            EXPECT_EQ(along, first) << "corner slot " << m;
+        }
+        // Round it: neighbours in the ring differ in exactly one coordinate, and all four differ.
+        for (int m = 0; m < 4; m++) {
+            const D3DXVECTOR3& a = ring[m];
+            const D3DXVECTOR3& b = ring[(m + 1) % 4];
+            EXPECT_EQ(int(a.x != b.x) + int(a.y != b.y) + int(a.z != b.z), 1) << "edge " << m;
+        }
+        EXPECT_NE(ring[0], ring[2]);
+        EXPECT_NE(ring[1], ring[3]);
+        // The normal as the game forms it, from t1, t2, t3.
+        D3DXVECTOR3 n;
+        TriangleNormal(&n, ring[1], ring[2], ring[3]);
+        Normalize(&n);
+        EXPECT_EQ(n, outward[j]);
+    }
 }
 
 TEST(CollisionGeometry, UnitCube)

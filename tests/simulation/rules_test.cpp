@@ -105,15 +105,50 @@ INSTANTIATE_TEST_SUITE_P(
                   StateStageClear},
         RulesCase{"fallen at the goal too", {3, -0.5f, 3}, {}, {3, -0.5f, 3}, {kFallen}, StateStageClear}));
 
-TEST(WinAndLossTexts, AreTheCodePage932Bytes)
+// What a player reads in the boxes: the texts as the message box shows them, in UTF-8.
+std::string ShownText(const char* text)
 {
-    // Independent of the table above: the bytes one by one.
-    const unsigned char caught[] = {0x82, 0xAC, 0x82, 0xE1, 0x82, 0xD0, 0x82, 0xA1, 0x28,
-                                    0x3B, 0x81, 0x4C, 0x3B, 0x84, 0x44, 0x3B, 0x60, 0x29};
-    const unsigned char fallen[] = {0x82, 0xA0, 0x81, 0x5B, 0x83, 0x6D, 0x28, 0x81, 0x42, 0x82,
-                                    0x6E, 0x81, 0x42, 0x29, 0x81, 0x52, 0x82, 0xEA, 0x81, 0x5B};
-    EXPECT_EQ(kCaught, std::string(reinterpret_cast<const char*>(caught), sizeof caught));
-    EXPECT_EQ(kFallen, std::string(reinterpret_cast<const char*>(fallen), sizeof fallen));
+    WCHAR units[64];
+    const int count = MultiByteToWideChar(CP_ACP, 0, text, -1, units, 64);
+    char utf8[192];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, units, count, utf8, int(sizeof utf8), nullptr, nullptr);
+    return length > 0 ? std::string(utf8) : std::string();
+}
+
+TEST(WinAndLossTexts, ShowTheirJapanese)
+{
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 player;
+        std::vector<D3DXVECTOR3> enemies;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"caught",
+         {0, 1, 0},
+         {{0.1f, 1, 0}},
+         "\xE3\x81\x8E\xE3\x82\x83\xE3\x81\xB2\xE3\x81\x83(;\xC2\xB4;\xD0\x94;`)"},  // gi ya hi i (;´;De;`)
+        {"fallen",
+         {0, -1, 0},
+         {},
+         "\xE3\x81\x82\xE3\x83\xBC\xE3\x83\x8E(\xE3\x80\x82\xEF\xBC\xAF\xE3\x80\x82)\xE3\x83\xBD\xE3\x82\x8C"
+         "\xE3\x83\xBC"},  // a - no (. O .) iteration re -
+    };
+    for (const Case& c : cases) {
+        ScriptedReset();
+        ClearWorld();
+        playerIndex = 0;
+        PutActor(0, c.player, 0.0f, KindPlayer);
+        int slot = 1;
+        for (const D3DXVECTOR3& e : c.enemies) {
+            PutActor(slot++, e, 0.0f, KindEnemy);
+        }
+        goalPosition = kFar;
+        gameState = StatePlaying;
+        CheckWinAndLoss();
+        ASSERT_EQ(ScriptedBoxCount(), 1) << c.what;
+        EXPECT_EQ(ShownText(ScriptedBoxAt(0)->text), c.shown) << c.what;
+    }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // shipped stage and a set of bad stage files, each played as stage 1 of the working folder,
 // entering stages again and again. Nothing may crash, no actor or camera value may stop being
 // a finite number, and the stand-in's live textures, vertex buffers and fonts may not grow.
-#include "../graphics/game_fixture.h"
-#include "../tools/tool_run.h"
+#include "support/game_fixture.h"
+#include "support/tool_run.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

@@ -3,7 +3,7 @@
 // the world buffers up. A refused stage shows one "ERROR" box naming the file and its fault and
 // leaves everything as it was; a stage that loads is taken in and holds no number that is not
 // finite.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

@@ -1,9 +1,9 @@
 // pictures_test.cpp: the pictures the build draws, as the game loads them: the cards have a
 // transparent background and a figure in each half, the player and the enemy differ, the title
 // leaves its top line dark for the white texts, and every stage texture loads and tiles.
-#include "graphics/game_fixture.h"
+#include "support/game_fixture.h"
 #include "graphics/graphics.h"
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <d3dx8.h>
 

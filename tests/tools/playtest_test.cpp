@@ -2,7 +2,7 @@
 // a walk it always wins, a gap it always loses at the gap, the person's reaction delay and
 // whole taps, the camera jam of a low roof, and when the goal comes into view.
 #include "support/stage_files.h"
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 

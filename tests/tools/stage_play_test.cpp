@@ -2,7 +2,7 @@
 // pellmoor-shot through the real game with the seed 1, reaches the goal in the frame the script
 // names; and the four scripts in a row play the whole game to "ALL CLEAR".
 #include "support/stage_files.h"
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // stage_tool_test.cpp: pellmoor-stage as stage makers run it: build writes the two formats
 // byte by byte and refuses what is not well formed; check passes on the shipped stages and
 // finds each fault; dump and build make an exact round trip; map draws a picture.
-#include "graphics/picture_files.h"
+#include "support/picture_files.h"
 #include "support/stage_files.h"
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // game_fixture.cpp: runs the real game for the graphics tests and keeps its presented frames.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "graphics/graphics.h"
 #include "shell/shell.h"

@@ -1,5 +1,5 @@
 // tool_run.cpp: running the build's programs from the tests, and reading and writing files.
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // working folder with its own data/, for the graphics tests.
 #pragma once
 
-#include "picture_files.h"
+#include "support/picture_files.h"
 #include "support/stage_files.h"
 
 #include <d3d8_test.h>

@@ -1,5 +1,5 @@
 // picture_files.cpp: writes tiny BMP and DDS files, byte by byte, for the graphics tests.
-#include "picture_files.h"
+#include "support/picture_files.h"
 
 #include "support/fuzz_seeds.h"
 
