@@ -1,6 +1,7 @@
 // backbuffer.cpp: the device's back buffer and its presentation: settling the presentation
 // parameters, building the buffers, scenes, clearing and presenting.
 #include "d3d8/d3d8_private.h"
+#include "win32/win32_sdl.h"
 
 #include <SDL2/SDL.h>
 
@@ -85,6 +86,14 @@ void BackBufferDelete(D3D8Device* device)
         glDeleteRenderbuffers(1, &device->depthBuffer);
     }
     device->framebuffer = device->colorBuffer = device->depthBuffer = 0;
+    if (device->stepFramebuffer != 0) {
+        glDeleteFramebuffers(1, &device->stepFramebuffer);
+    }
+    if (device->stepColorBuffer != 0) {
+        glDeleteRenderbuffers(1, &device->stepColorBuffer);
+    }
+    device->stepFramebuffer = device->stepColorBuffer = 0;
+    device->stepWidth = device->stepHeight = 0;
 }
 
 namespace {
@@ -187,8 +196,51 @@ bool BackBufferBuild(D3D8Device* device)
     return true;
 }
 
-// The frame goes to the window's client area: swapped in when the window's buffers are the
-// back buffer, otherwise copied (scaled when the sizes differ) and kept.
+void BackBufferFollowWindow(D3D8Device* device)
+{
+    // Only a change of the drawable's size can change whether the window's buffers fit.
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(device->window, &w, &h);
+    if (w == device->followedWidth && h == device->followedHeight) {
+        return;
+    }
+    device->followedWidth = w;
+    device->followedHeight = h;
+    if ((device->framebuffer == 0) != WindowBuffersFit(device)) {
+        BackBufferBuild(device);
+    }
+}
+
+namespace {
+
+// The whole-factor step of a smooth presentation: a colour buffer of that size, kept.
+bool PrepareStep(D3D8Device* device, int width, int height)
+{
+    if (device->stepFramebuffer != 0 && device->stepWidth == width && device->stepHeight == height) {
+        return true;
+    }
+    if (device->stepFramebuffer != 0) {
+        glDeleteFramebuffers(1, &device->stepFramebuffer);
+        glDeleteRenderbuffers(1, &device->stepColorBuffer);
+        device->stepFramebuffer = device->stepColorBuffer = 0;
+    }
+    glCreateFramebuffers(1, &device->stepFramebuffer);
+    glCreateRenderbuffers(1, &device->stepColorBuffer);
+    glNamedRenderbufferStorage(device->stepColorBuffer, GL_RGBA8, width, height);
+    glNamedFramebufferRenderbuffer(device->stepFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   device->stepColorBuffer);
+    device->stepWidth = width;
+    device->stepHeight = height;
+    return glCheckNamedFramebufferStatus(device->stepFramebuffer, GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+}  // namespace
+
+// The frame goes to the window's client area, as the window shows it: swapped in when the
+// window's buffers are the back buffer, otherwise copied and kept. A whole enlargement copies
+// every pixel as an exact square; a smooth one goes through the largest whole factor first, so
+// that only the last step blurs; in fullscreen the rest of the screen is black.
 HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                    const RGNDATA* pDirtyRegion)
 {
@@ -211,18 +263,53 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
         src = *pSourceRect;
     }
     RECT dst = {0, 0, drawableW, drawableH};
+    int wholeFactor = 1;
+    bool smooth = false;
     if (pDestRect != nullptr) {
-        dst = *pDestRect;
+        SdlPresentationRect(window, drawableW, drawableH, pDestRect, &dst, &wholeFactor, &smooth);
     }
     if (framebuffer != 0) {
         glDisable(GL_SCISSOR_TEST);
         gl.scissor = false;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        bool sameSize = src.right - src.left == dst.right - dst.left && src.bottom - src.top == dst.bottom - dst.top;
-        glBlitFramebuffer(src.left, DeviceGlRow(this, src.bottom), src.right, DeviceGlRow(this, src.top), dst.left,
+        if (dst.left > 0 || dst.top > 0 || dst.right < drawableW || dst.bottom < drawableH) {
+            // Black around the picture: the bands only (GL rows from the bottom).
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.colorWrite = 0xf;
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glEnable(GL_SCISSOR_TEST);
+            const int bands[4][4] = {
+                {0, 0, int(dst.left), drawableH},
+                {int(dst.right), 0, drawableW - int(dst.right), drawableH},
+                {int(dst.left), drawableH - int(dst.top), int(dst.right - dst.left), int(dst.top)},
+                {int(dst.left), 0, int(dst.right - dst.left), drawableH - int(dst.bottom)},
+            };
+            for (const int* band : bands) {
+                if (band[2] > 0 && band[3] > 0) {
+                    glScissor(band[0], band[1], band[2], band[3]);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                }
+            }
+            glDisable(GL_SCISSOR_TEST);
+        }
+        int srcW = src.right - src.left;
+        int srcH = src.bottom - src.top;
+        bool sameSize = srcW == dst.right - dst.left && srcH == dst.bottom - dst.top;
+        GLuint from = framebuffer;
+        RECT fromRect = {src.left, DeviceGlRow(this, src.bottom), src.right, DeviceGlRow(this, src.top)};
+        if (smooth && wholeFactor > 1 && PrepareStep(this, srcW * wholeFactor, srcH * wholeFactor)) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, stepFramebuffer);
+            glBlitFramebuffer(fromRect.left, fromRect.top, fromRect.right, fromRect.bottom, 0, 0, stepWidth, stepHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = stepFramebuffer;
+            fromRect = {0, 0, stepWidth, stepHeight};
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(fromRect.left, fromRect.top, fromRect.right, fromRect.bottom, dst.left,
                           drawableH - dst.bottom, dst.right, drawableH - dst.top, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+                          sameSize || !smooth ? GL_NEAREST : GL_LINEAR);
     }
     SDL_GL_SwapWindow(window);
     // The frame's drawing is handed on now, as Direct3D's Present does: where the swap shows
@@ -261,6 +348,7 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
         return D3DERR_INVALIDCALL;
     }
     DeviceMakeCurrent(this);
+    BackBufferFollowWindow(this);
     if (!gl.valid) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }

@@ -164,6 +164,14 @@ struct D3D8Device final : public IDirect3DDevice8 {
     int backHeight;
     D3DFORMAT backFormat;
     D3DFORMAT depthFormat;  // D3DFMT_UNKNOWN: none
+    // The picture enlarged by a whole factor on its way to a smoothly scaled presentation;
+    // made at the first Present that needs it, at the size it needs.
+    int followedWidth;  // the drawable's size when the back buffer last followed the window
+    int followedHeight;
+    GLuint stepFramebuffer;
+    GLuint stepColorBuffer;
+    int stepWidth;
+    int stepHeight;
 
     // Direct3D state.
     DWORD renderStates[kD3DRenderStateCount];
@@ -261,6 +269,9 @@ HRESULT BackBufferSettleParameters(const D3DPRESENT_PARAMETERS* in, SDL_Window* 
 // (Re)creates the back buffer after device->params; false when OpenGL cannot make it.
 bool BackBufferBuild(D3D8Device* device);
 void BackBufferDelete(D3D8Device* device);
+// Builds the back buffer again when the window's own buffers have come to fit or stopped
+// fitting it (the window went fullscreen or back): at the start of each frame's drawing.
+void BackBufferFollowWindow(D3D8Device* device);
 
 // states.cpp: the Direct3D 8 defaults and the translation of states to OpenGL.
 void StatesSetDefaults(D3D8Device* device);

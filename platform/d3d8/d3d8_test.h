@@ -18,6 +18,11 @@
 bool D3DTestReadBackBuffer(IDirect3DDevice8* device, DWORD* argb);
 bool D3DTestReadBackBufferRGB(IDirect3DDevice8* device, BYTE* rgb);
 
+// Reads what the device's window shows (its drawable, after a Present), top row first, ARGB;
+// `argb` holds width x height words of the drawable's size (see D3DTestWindowSize).
+bool D3DTestWindowSize(IDirect3DDevice8* device, int* width, int* height);
+bool D3DTestReadWindow(IDirect3DDevice8* device, DWORD* argb);
+
 // Writes pixels as an 8-bit RGB PNG file (the alpha is left out), top row first.
 // False when the file cannot be written.
 bool D3DTestSavePng(const char* path, const DWORD* argb, int width, int height);

@@ -64,6 +64,36 @@ bool D3DTestReadBackBuffer(IDirect3DDevice8* device, DWORD* argb)
     return true;
 }
 
+bool D3DTestWindowSize(IDirect3DDevice8* device, int* width, int* height)
+{
+    if (device == nullptr) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(static_cast<D3D8Device*>(device)->window, width, height);
+    return *width > 0 && *height > 0;
+}
+
+bool D3DTestReadWindow(IDirect3DDevice8* device, DWORD* argb)
+{
+    int w = 0;
+    int h = 0;
+    if (argb == nullptr || !D3DTestWindowSize(device, &w, &h)) {
+        return false;
+    }
+    D3D8Device* d = static_cast<D3D8Device*>(device);
+    DeviceMakeCurrent(d);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    std::vector<DWORD> rows(size_t(w) * h);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    bool ok = glGetError() == GL_NO_ERROR;
+    for (int y = 0; ok && y < h; ++y) {
+        std::memcpy(argb + size_t(y) * w, rows.data() + size_t(h - 1 - y) * w, size_t(w) * sizeof(DWORD));
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d->framebuffer);
+    return ok;
+}
+
 bool D3DTestReadBackBufferRGB(IDirect3DDevice8* device, BYTE* rgb)
 {
     if (device == nullptr || rgb == nullptr) {

@@ -46,6 +46,7 @@ BOOL WINAPI GetKeyboardState(PBYTE lpKeyState)
     if (lpKeyState == nullptr) {
         return FALSE;
     }
+    Win32RecordSample(win32KeyTable);  // the table this read hands out
     std::memcpy(lpKeyState, win32KeyTable, sizeof win32KeyTable);
     return TRUE;
 }

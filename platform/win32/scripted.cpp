@@ -29,6 +29,9 @@ static int scriptedBoxCount;                          // boxes shown, also past 
 static DWORD scriptedClock;                      // the virtual timeGetTime, in ms
 static bool scriptedForeground = true;           // whether the game window has the focus
 static bool windowCreationFails;                 // CreateWindowExA is to fail
+static int windowScale = 1;                      // the desktop's whole factor for new windows
+static int fullscreenWidth;                      // new windows start fullscreen on a display
+static int fullscreenHeight;                     // of this size; 0 for none
 static void (*keyboardHook)(void);               // at every GetKeyboardState
 static void (*passHook)(void);                   // at every PeekMessageA
 static void (*boxHook)(const ScriptedBox* box);  // while a box is up
@@ -44,6 +47,8 @@ void ScriptedReset(void)
     scriptedClock = 0;
     scriptedForeground = true;
     windowCreationFails = false;
+    windowScale = 1;
+    fullscreenWidth = fullscreenHeight = 0;
     keyboardHook = nullptr;
     passHook = nullptr;
     boxHook = nullptr;
@@ -58,6 +63,32 @@ void ScriptedSetPassHook(void (*hook)(void))
 void ScriptedSetWindowCreationFails(bool fails)
 {
     windowCreationFails = fails;
+}
+
+void ScriptedSetWindowScale(int scale)
+{
+    windowScale = scale;
+}
+
+int Win32WindowScale(int, int)
+{
+    return windowScale;
+}
+
+void ScriptedSetFullscreenDisplay(int width, int height)
+{
+    fullscreenWidth = width;
+    fullscreenHeight = height;
+}
+
+int Win32StartsFullscreen(int* displayWidth, int* displayHeight)
+{
+    if (fullscreenWidth <= 0 || fullscreenHeight <= 0) {
+        return 0;
+    }
+    *displayWidth = fullscreenWidth;
+    *displayHeight = fullscreenHeight;
+    return 1;
 }
 
 int Win32OpenVideo(void)
@@ -166,6 +197,8 @@ void Win32PumpEvents(void)
     }
     scriptedEventCount = kept;
 }
+
+void Win32CloseBackend(void) {}
 
 void Win32BeforeKeyboardRead(void)
 {

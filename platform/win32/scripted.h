@@ -24,6 +24,13 @@ void ScriptedSetPassHook(void (*hook)(void));
 // Makes CreateWindowExA fail as when no window can be made (off again at reset).
 void ScriptedSetWindowCreationFails(bool fails);
 
+// The whole factor new fixed-size windows are shown enlarged by, as a desktop of that scale
+// would choose (1 again at reset).
+void ScriptedSetWindowScale(int scale);
+// New fixed-size windows start fullscreen on a display of this size (0, 0: as windows again;
+// so at reset), since the offscreen driver cannot resize a window's surface.
+void ScriptedSetFullscreenDisplay(int width, int height);
+
 // Key messages (WM_KEYDOWN / WM_KEYUP with a virtual-key code) into the game window's queue,
 // now or when the virtual clock reaches a given time; they change the keyboard table only
 // when PeekMessageA takes them, as on Windows. The game window is the newest window not

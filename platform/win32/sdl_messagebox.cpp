@@ -60,16 +60,20 @@ static void TakeKeysAfterBox(void)
 {
     HWND game = Win32LatestLiveWindow();
     Uint64 deadline = SDL_GetTicks64() + kFocusReturnMs;
+    // What was typed while the box was up was the box's: no fullscreen switch among it.
+    Win32SetBoxHasKeys(true);
     Win32RunBoxLoop();
     while (game != nullptr && !Win32FindWindow(game)->focused && SDL_GetTicks64() < deadline) {
         SDL_Delay(5);
         Win32RunBoxLoop();
     }
+    Win32SetBoxHasKeys(false);
     Win32Window* window = Win32FindWindow(game);
     if (window == nullptr || !window->alive || !window->focused) {
         return;  // the focus went elsewhere, which released every key
     }
     if (Win32ReadX11Keys(window->sdlWindow)) {
+        Win32ReapplyPadKeys();
         return;
     }
     // Elsewhere, the keys as SDL knows them.
@@ -85,6 +89,7 @@ static void TakeKeysAfterBox(void)
             Win32ApplyKey(virtualKey, Win32ScanCodeFromSdl(scancode), true);
         }
     }
+    Win32ReapplyPadKeys();
 }
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)

@@ -1,6 +1,7 @@
 // startup.cpp: the process start-up before WinMain: the platform's option table and reader, and
 // the search for the folder that holds the game's data.
 #include "win32/startup.h"
+#include "win32/win32_private.h"
 
 #include <SDL.h>
 
@@ -22,12 +23,14 @@ namespace {
 
 int ShowHelp(const char*);
 int ShowVersion(const char*);
+int StartRecording(const char* path);
 
 // The start-up's options, in the order --help lists them; fixed for the run. An option with a
 // value names it in valueName; its take function gets the value (else null).
 const StartupOption startupOptions[] = {
     {"--help", nullptr, "show this help and end", ShowHelp},
     {"--version", nullptr, "show the version and end", ShowVersion},
+    {"--record", "FILE", "write the run's keys to FILE, a key script pellmoor-shot replays", StartRecording},
 };
 constexpr int kStartupOptionCount = int(sizeof startupOptions / sizeof startupOptions[0]);
 
@@ -63,6 +66,17 @@ int ShowVersion(const char*)
 {
     std::printf("pellmoor %s\n", PELLMOOR_VERSION);
     return 0;
+}
+
+// The run's keys go to the file from the first frame on (see the recording's first line for the
+// seed to replay it with).
+int StartRecording(const char* path)
+{
+    if (!Win32StartRecording(path)) {
+        std::fprintf(stderr, "pellmoor: --record %s: cannot be written\n", path);
+        return kStartupBadUsage;
+    }
+    return kStartupGoOn;
 }
 
 bool HoldsData(const std::filesystem::path& folder)

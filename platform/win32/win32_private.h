@@ -7,6 +7,7 @@
 #include <cstddef>
 
 struct SDL_Window;
+union SDL_Event;
 
 // Window classes registered by RegisterClassExA; owned by window.cpp, live until reset.
 constexpr int kMaxWindowClasses = 8;
@@ -24,10 +25,12 @@ constexpr int kMaxWindows = 16;
 struct Win32Window {
     SDL_Window* sdlWindow;
     int classIndex;
-    int alive;    // 1 from creation until DestroyWindow
-    int focused;  // 1 while it has the keyboard focus (SDL backend)
-    int clientWidth;
+    int alive;        // 1 from creation until DestroyWindow
+    int focused;      // 1 while it has the keyboard focus (SDL backend)
+    int clientWidth;  // the client area as the program sees it
     int clientHeight;
+    int scale;       // the whole factor the window shows it enlarged by on the desktop
+    int fullscreen;  // 1 while it fills its display (SDL backend)
 };
 extern Win32Window win32Windows[kMaxWindows];
 extern int win32WindowCount;
@@ -74,6 +77,12 @@ void Win32TextToUtf8(const char* text, char* out, size_t outSize);
 int Win32OpenVideo(void);            // SDL's video subsystem ready (once); 0 when it cannot be
 void Win32PumpEvents(void);          // outside events into the queue; at every PeekMessageA
 void Win32BeforeKeyboardRead(void);  // at the start of every GetKeyboardState
+void Win32CloseBackend(void);        // at Win32ShutDown, before SDL goes
+// The whole factor a new fixed-size window with this client area is shown enlarged by.
+int Win32WindowScale(int clientWidth, int clientHeight);
+// Whether a new fixed-size window starts fullscreen, on a display of that size (scripted
+// backend, for measuring the presentation; never on the SDL backend).
+int Win32StartsFullscreen(int* displayWidth, int* displayHeight);
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.
@@ -83,3 +92,35 @@ int Win32ScanCodeFromSdl(int scancode);
 // SDL backend (sdl_x11keys.cpp): the keyboard table set to the keys down on the display's
 // keyboard now; 0 (table untouched) when the window is not on an X display.
 int Win32ReadX11Keys(SDL_Window* window);
+
+// SDL backend (sdl_events.cpp): a key held by one of several sources (the keyboard, each pad),
+// as key messages to the given window: down when its first holder presses it, up when
+// its last lets go, so that a key is down while any source holds it. The keyboard's repeats
+// pass on, as typed keys repeat.
+constexpr int kSourceKeyboard = 0;
+constexpr int kMaxKeySources = 9;  // the keyboard and eight pads
+void Win32HoldKey(HWND window, int source, int virtualKey, int scanCode, bool down);
+bool Win32KeyboardHolds(int virtualKey, int scanCode);  // the keyboard holds that key now
+// While a message box's loop takes the keys, Alt+Enter and F11 switch nothing (sdl_events.cpp).
+void Win32SetBoxHasKeys(bool has);
+
+// SDL backend (sdl_pads.cpp): game controllers read as keys.
+void Win32OpenPads(void);                    // the controller service up, once
+void Win32PadEvent(const SDL_Event* event);  // a controller plugged in or pulled out
+void Win32UpdatePads(void);                  // each pad's keys as it stands, after the events
+void Win32PadsLoseFocus(void);               // what the pads hold is let go; held on, it stays up
+void Win32ClosePads(void);
+void Win32ReapplyPadKeys(void);  // after a message box: the pads' keys back into the table
+// The pads' millisecond clock (Back held for a second); SDL's tick count unless a test sets
+// another. Null restores SDL's.
+void Win32SetPadClock(DWORD (*clock)(void));
+
+// Recorded runs (record.cpp). From Win32StartRecording on (0 when the file cannot be made),
+// every keyboard sample becomes a frame of a key script in the file, written as it goes;
+// Win32StopRecording (at Win32ShutDown) ends it with the number of frames run. The SDL
+// backend's calendar (sdl_calendar.cpp) notes each reading it hands out: the first line of a
+// recording names the latest one before the first frame as the seed.
+int Win32StartRecording(const char* path);
+void Win32RecordSample(const BYTE table[256]);
+void Win32StopRecording(void);
+void Win32NoteCalendar(uint32_t seconds);

@@ -1,4 +1,5 @@
 // window.cpp: window classes, windows on SDL, system metrics and the stock handles.
+#include "win32/scaling.h"
 #include "win32/win32_private.h"
 #include "win32/win32_sdl.h"
 
@@ -90,8 +91,10 @@ void Win32ForgetWindows(void)
 
 void Win32ShutDown(void)
 {
+    Win32StopRecording();
     Win32ForgetWindows();
     Win32ClearQueue();
+    Win32CloseBackend();
     if (sdlVideoOpen) {
         sdlVideoOpen = false;
         SDL_Quit();
@@ -179,10 +182,23 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     // OpenGL-capable, so that the Direct3D stand-in can make its context on it later; hidden
     // until ShowWindow; a sizing border only when the style asks for one.
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // A fixed-size window is shown enlarged by the desktop's whole factor, as the system does
+    // for a program that does not handle the desktop's scale itself; the program still sees
+    // the client area it asked for.
+    int scale = 1;
+    int shownWidth = clientWidth;
+    int shownHeight = clientHeight;
+    int fullscreen = 0;
     if ((dwStyle & WS_THICKFRAME) != 0) {
         flags |= SDL_WINDOW_RESIZABLE;
+    } else if (Win32StartsFullscreen(&shownWidth, &shownHeight)) {
+        fullscreen = 1;
+    } else {
+        scale = Win32WindowScale(clientWidth, clientHeight);
+        shownWidth = clientWidth * scale;
+        shownHeight = clientHeight * scale;
     }
-    SDL_Window* sdlWindow = SDL_CreateWindow(caption, clientX, clientY, clientWidth, clientHeight, flags);
+    SDL_Window* sdlWindow = SDL_CreateWindow(caption, clientX, clientY, shownWidth, shownHeight, flags);
     if (sdlWindow == nullptr) {
         return nullptr;
     }
@@ -195,6 +211,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
     window->focused = 0;
     window->clientWidth = clientWidth;
     window->clientHeight = clientHeight;
+    window->scale = scale;
+    window->fullscreen = fullscreen;
     return Win32HandleOf(window);
 }
 
@@ -241,9 +259,13 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
     if (window == nullptr || lpRect == nullptr) {
         return FALSE;
     }
+    // A fixed-size window's client area stays what it was made with, however it is shown; a
+    // sizable one's follows the window.
     int width = window->clientWidth;
     int height = window->clientHeight;
-    SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    if ((SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_RESIZABLE) != 0) {
+        SDL_GetWindowSize(window->sdlWindow, &width, &height);
+    }
     lpRect->left = 0;
     lpRect->top = 0;
     lpRect->right = width;
@@ -296,4 +318,38 @@ SDL_Window* SdlWindowFromHandle(HWND window)
 {
     Win32Window* entry = Win32FindWindow(window);
     return entry != nullptr ? entry->sdlWindow : nullptr;
+}
+
+void SdlPresentationRect(SDL_Window* sdlWindow, int drawableWidth, int drawableHeight, const RECT* client, RECT* out,
+                         int* wholeFactor, bool* smooth)
+{
+    *out = *client;
+    *wholeFactor = 1;
+    *smooth = false;
+    Win32Window* window = nullptr;
+    for (int i = 0; i < win32WindowCount; i++) {
+        if (win32Windows[i].sdlWindow == sdlWindow && sdlWindow != nullptr) {
+            window = &win32Windows[i];
+        }
+    }
+    if (window == nullptr || (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_RESIZABLE) != 0 || window->clientWidth <= 0 ||
+        window->clientHeight <= 0) {
+        return;
+    }
+    // The client area's place in the drawable: all of it at the window's whole factor, or in
+    // fullscreen the picture's place on the display.
+    Win32PictureFit fit = {0, 0, drawableWidth, drawableHeight, window->scale, false};
+    if (window->fullscreen) {
+        fit = Win32FitPicture(window->clientWidth, window->clientHeight, drawableWidth, drawableHeight);
+    } else if (drawableWidth != window->clientWidth * window->scale ||
+               drawableHeight != window->clientHeight * window->scale) {
+        // Not the size it was made with (a display of its own scale): smoothly to the drawable.
+        fit.smooth = true;
+    }
+    out->left = fit.x + int(int64_t(client->left) * fit.width / window->clientWidth);
+    out->right = fit.x + int(int64_t(client->right) * fit.width / window->clientWidth);
+    out->top = fit.y + int(int64_t(client->top) * fit.height / window->clientHeight);
+    out->bottom = fit.y + int(int64_t(client->bottom) * fit.height / window->clientHeight);
+    *wholeFactor = fit.wholeFactor;
+    *smooth = fit.smooth;
 }

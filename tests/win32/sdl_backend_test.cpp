@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,7 @@ protected:
         Win32ForgetWindows();
         Win32ClearQueue();
         Win32ReleaseAllKeys();
+        Win32CloseBackend();  // no key held by any source, no pad open
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
@@ -100,15 +102,28 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    void PushKey(SDL_Keycode keycode, SDL_Scancode scancode, bool down)
+    void PushKey(SDL_Keycode keycode, SDL_Scancode scancode, bool down, Uint16 modifiers = 0, Uint8 repeat = 0)
     {
         SDL_Event event = {};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.windowID = id;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
         event.key.keysym.sym = keycode;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = modifiers;
         SDL_PushEvent(&event);
+    }
+
+    // The key messages the pump gives now, taken as the game's loop takes them.
+    std::vector<std::pair<UINT, WPARAM>> TakeAll()
+    {
+        std::vector<std::pair<UINT, WPARAM>> taken;
+        MSG message;
+        while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+            taken.emplace_back(message.message, message.wParam);
+        }
+        return taken;
     }
 
     static bool Down(int key)
@@ -173,6 +188,71 @@ TEST_F(SdlBackend, LosingTheFocusReleasesEveryKey)
     EXPECT_FALSE(Down(VK_UP));
 }
 
+TEST_F(SdlBackend, FullscreenKeysNeverReachTheGame)
+{
+    using Messages = std::vector<std::pair<UINT, WPARAM>>;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    struct Case {
+        const char* name;
+        SDL_Keycode keycode;
+        SDL_Scancode scancode;
+        Uint16 modifiers;
+    };
+    const Case cases[] = {
+        {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT},
+        {"right Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT},
+        {"Alt+keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LALT},
+        {"F11", SDLK_F11, SDL_SCANCODE_F11, 0},
+    };
+    for (const Case& c : cases) {
+        int before = Win32FindWindow(window)->fullscreen;
+        PushKey(c.keycode, c.scancode, true, c.modifiers);
+        PushKey(c.keycode, c.scancode, true, c.modifiers, 1);  // its repeat
+        EXPECT_EQ(TakeAll(), Messages()) << c.name;
+        EXPECT_FALSE(Down(VK_RETURN)) << c.name;
+        // The switch is asked for once; the offscreen driver may refuse it.
+        int after = Win32FindWindow(window)->fullscreen;
+        EXPECT_TRUE(after == before || after == !before) << c.name;
+        PushKey(c.keycode, c.scancode, false);
+        TakeAll();
+        EXPECT_FALSE(Down(VK_RETURN)) << c.name;
+    }
+    // The program still sees its client area, whichever way the window is shown.
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(SdlBackend, EnterHeldAcrossASwitchCountsOnce)
+{
+    using Messages = std::vector<std::pair<UINT, WPARAM>>;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    ASSERT_TRUE(Down(VK_RETURN));
+    // Held while F11 switches; the window manager takes the focus away and gives it back,
+    // and the held key goes on repeating.
+    PushKey(SDLK_F11, SDL_SCANCODE_F11, true);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    EXPECT_EQ(TakeAll(), Messages());
+    EXPECT_FALSE(Down(VK_RETURN));  // let go with the focus, and not pressed again
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
+    TakeAll();
+    // Pressed anew, it is a press.
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    // Held with no focus change, its repeats stay repeats (with Alt, they switch nothing): the
+    // table keeps it down.
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, 0, 1);
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true, KMOD_LALT, 1);
+    EXPECT_EQ(TakeAll(), Messages({{WM_KEYDOWN, VK_RETURN}}));
+    EXPECT_TRUE(Down(VK_RETURN));
+}
+
 TEST_F(SdlBackend, CloseButtonBecomesWmClose)
 {
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
@@ -205,6 +285,221 @@ TEST_F(SdlBackend, MessageBoxWithNoDisplayGoesToStandardError)
     std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(written, "GAME OVER: \xe3\x81\x8e\xe3\x82\x83\xe3\x81\xb2\xe3\x81\x83(;\xc2\xb4;\xd0\x94;`)\n");
+}
+
+// A pad on SDL's virtual joystick driver, read as keys by the game window.
+DWORD padTime;  // the pads' clock in these tests, in ms
+DWORD PadTime(void)
+{
+    return padTime;
+}
+
+class SdlPads : public SdlBackend {
+protected:
+    void SetUp() override
+    {
+        SdlBackend::SetUp();
+        padTime = 0;
+        Win32SetPadClock(PadTime);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        Drain();
+        device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        Drain();  // the pad arrives
+        joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+        ASSERT_NE(joystick, nullptr) << "the pad was not opened as a game controller";
+    }
+    void TearDown() override
+    {
+        if (device >= 0) {
+            SDL_JoystickDetachVirtual(device);
+            Drain();
+        }
+        Win32SetPadClock(nullptr);
+    }
+
+    // Every message the pump gives now, taken as the game's loop takes them.
+    std::vector<std::pair<UINT, WPARAM>> Drain()
+    {
+        std::vector<std::pair<UINT, WPARAM>> taken;
+        MSG message;
+        while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+            taken.emplace_back(message.message, message.wParam);
+        }
+        return taken;
+    }
+    void Button(SDL_GameControllerButton button, bool down)
+    {
+        SDL_JoystickSetVirtualButton(joystick, int(button), down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void Axis(SDL_GameControllerAxis axis, Sint16 value)
+    {
+        SDL_JoystickSetVirtualAxis(joystick, int(axis), value);
+    }
+
+    using Messages = std::vector<std::pair<UINT, WPARAM>>;
+    static Messages KeyDown(WPARAM key)
+    {
+        return {{WM_KEYDOWN, key}};
+    }
+    static Messages KeyUp(WPARAM key)
+    {
+        return {{WM_KEYUP, key}};
+    }
+
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+};
+
+TEST_F(SdlPads, EachButtonIsAKey)
+{
+    struct Case {
+        SDL_GameControllerButton button;
+        int key;
+        int tableKey;  // where the table shows it (the Shift of the left side for jumps)
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP, VK_UP},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN, VK_DOWN},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT, VK_LEFT}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT, VK_RIGHT},
+        {SDL_CONTROLLER_BUTTON_A, VK_SHIFT, VK_LSHIFT},      {SDL_CONTROLLER_BUTTON_START, VK_RETURN, VK_RETURN},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 'A', 'A'},      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 'Z', 'Z'},
+    };
+    for (const Case& c : cases) {
+        Button(c.button, true);
+        EXPECT_EQ(Drain(), KeyDown(c.key)) << "button " << int(c.button);
+        EXPECT_TRUE(Down(c.tableKey));
+        Button(c.button, false);
+        EXPECT_EQ(Drain(), KeyUp(c.key)) << "button " << int(c.button);
+        EXPECT_FALSE(Down(c.tableKey));
+    }
+    // The other buttons send nothing.
+    Button(SDL_CONTROLLER_BUTTON_B, true);
+    Button(SDL_CONTROLLER_BUTTON_Y, true);
+    EXPECT_EQ(Drain(), Messages());
+}
+
+TEST_F(SdlPads, LeftStickPastItsDeadZoneIsAnArrow)
+{
+    struct Case {
+        SDL_GameControllerAxis axis;
+        Sint16 value;
+        int key;  // 0: inside the dead zone, no key
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, -32768, VK_LEFT}, {SDL_CONTROLLER_AXIS_LEFTX, 32767, VK_RIGHT},
+        {SDL_CONTROLLER_AXIS_LEFTY, -32768, VK_UP},   {SDL_CONTROLLER_AXIS_LEFTY, 32767, VK_DOWN},
+        {SDL_CONTROLLER_AXIS_LEFTX, 11000, VK_RIGHT}, {SDL_CONTROLLER_AXIS_LEFTY, -11000, VK_UP},
+        {SDL_CONTROLLER_AXIS_LEFTX, 9000, 0},         {SDL_CONTROLLER_AXIS_LEFTY, -9000, 0},
+        {SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},       {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, 0},
+    };
+    for (const Case& c : cases) {
+        Axis(c.axis, c.value);
+        EXPECT_EQ(Drain(), c.key != 0 ? KeyDown(c.key) : Messages()) << "axis " << int(c.axis) << " " << c.value;
+        Axis(c.axis, 0);
+        EXPECT_EQ(Drain(), c.key != 0 ? KeyUp(c.key) : Messages()) << "axis " << int(c.axis) << " " << c.value;
+    }
+    // The stick and the D-pad hold the same arrow: it goes up when both let go.
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_EQ(Drain(), KeyDown(VK_UP));
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    EXPECT_EQ(Drain(), Messages());
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    EXPECT_EQ(Drain(), KeyUp(VK_UP));
+}
+
+TEST_F(SdlPads, BackIsEscapeOnlyWhenHeldForASecond)
+{
+    padTime = 5000;
+    Button(SDL_CONTROLLER_BUTTON_BACK, true);
+    EXPECT_EQ(Drain(), Messages());
+    padTime = 5999;
+    EXPECT_EQ(Drain(), Messages());
+    Button(SDL_CONTROLLER_BUTTON_BACK, false);
+    EXPECT_EQ(Drain(), Messages());
+    EXPECT_FALSE(Down(VK_ESCAPE));
+
+    padTime = 8000;
+    Button(SDL_CONTROLLER_BUTTON_BACK, true);
+    EXPECT_EQ(Drain(), Messages());
+    padTime = 9000;
+    EXPECT_EQ(Drain(), KeyDown(VK_ESCAPE));
+    EXPECT_TRUE(Down(VK_ESCAPE));
+    padTime = 12000;
+    EXPECT_EQ(Drain(), Messages());
+    Button(SDL_CONTROLLER_BUTTON_BACK, false);
+    EXPECT_EQ(Drain(), KeyUp(VK_ESCAPE));
+}
+
+TEST_F(SdlPads, MergedWithTheKeyboard)
+{
+    PushKey(SDLK_UP, SDL_SCANCODE_UP, true);
+    EXPECT_EQ(Drain(), KeyDown(VK_UP));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_EQ(Drain(), Messages());
+    PushKey(SDLK_UP, SDL_SCANCODE_UP, false);
+    EXPECT_EQ(Drain(), Messages());
+    EXPECT_TRUE(Down(VK_UP));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    EXPECT_EQ(Drain(), KeyUp(VK_UP));
+    // The jump button and the right Shift: the table's Shift is down while either is.
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    PushKey(SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, true);
+    Drain();
+    Button(SDL_CONTROLLER_BUTTON_A, false);
+    Drain();
+    EXPECT_TRUE(Down(VK_SHIFT));
+    EXPECT_FALSE(Down(VK_LSHIFT));
+    PushKey(SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, false);
+    Drain();
+    EXPECT_FALSE(Down(VK_SHIFT));
+}
+
+TEST_F(SdlPads, UnpluggingReleasesWhatItHeld)
+{
+    Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    Button(SDL_CONTROLLER_BUTTON_A, true);
+    Drain();
+    ASSERT_TRUE(Down(VK_RIGHT));
+    ASSERT_TRUE(Down(VK_SHIFT));
+    SDL_JoystickDetachVirtual(device);
+    device = -1;
+    Messages taken = Drain();
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_FALSE(Down(VK_RIGHT));
+    EXPECT_FALSE(Down(VK_SHIFT));
+    // Plugged in again while the game runs, it is read again.
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0);
+    Drain();
+    joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(joystick, nullptr);
+    Button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_EQ(Drain(), KeyDown(VK_RETURN));
+}
+
+TEST_F(SdlPads, LosingTheFocusReleasesWhatItHolds)
+{
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    Drain();
+    ASSERT_TRUE(Down(VK_LEFT));
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(Drain(), Messages());
+    EXPECT_FALSE(Down(VK_LEFT));
+    // Pressed while another window has the focus: nothing comes.
+    Button(SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_EQ(Drain(), Messages());
+    // Held across the return of the focus, a button stays up until pressed anew.
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(Drain(), Messages());
+    EXPECT_FALSE(Down(VK_LEFT));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    Button(SDL_CONTROLLER_BUTTON_START, false);
+    EXPECT_EQ(Drain(), Messages());
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    EXPECT_EQ(Drain(), KeyDown(VK_LEFT));
 }
 
 TEST(SdlClock, CountsMilliseconds)
