@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what playing needs, builds the game and its data in Release into build/ (without the
-# tests, unless build/ already has them) and starts it; options are passed on to the game.
+# Installs what playing needs, builds the game and its data in Release into build/ (only those
+# targets; the tests are left out of a new build/ when their libraries are not installed) and
+# starts it; options are passed on to the game.
 # Exit status: 0 after a normal end of the game, 1 when it could not start.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh play
-scripts/configure.sh build Release -DPELLMOOR_TESTS=OFF
+scripts/configure.sh build Release  # as test.sh does, so that neither starts the folder afresh
 cmake --build build --target pellmoor pellmoor_data
 # --help and --version only print, and end with 0 as usual.
 case " $* " in

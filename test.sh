@@ -11,8 +11,9 @@ jobs=$(nproc)
 
 echo "== tests"
 scripts/configure.sh build Release
-# A build/ folder that ./play.sh made has no tests yet: turn them on (the build then makes every
-# test program afresh, and ctest runs only what this configuration lists).
+# A build/ folder that ./play.sh made before the test libraries were installed has no tests:
+# turn them on (the build then makes every test program, and ctest runs only what this
+# configuration lists).
 if ! grep -qx 'PELLMOOR_TESTS:BOOL=ON' build/CMakeCache.txt; then
   cmake -B build -DPELLMOOR_TESTS=ON >/dev/null
 fi

@@ -1,5 +1,6 @@
 // collision.cpp: collision queries against the blocks' face tables: points, probes, segments.
 #include <cmath>
+#include <cstring>
 
 #include "simulation/simulation.h"
 #include "stage/stage.h"
@@ -9,8 +10,7 @@ int8_t lastOutsideFace[kMaxBlocks][kMaxProbeIds];
 
 namespace {
 
-constexpr float kFaceAngleLimit = 1.570796f;  // just below pi/2: a point on a face plane is outside
-constexpr float kSegmentNudge = 0.01f;        // how far past a crossing FindSegmentHit looks
+constexpr float kSegmentNudge = 0.01f;  // how far past a crossing FindSegmentHit looks
 
 bool IsZeroVector(const D3DXVECTOR3& v)
 {
@@ -22,26 +22,95 @@ bool QuadrantMatches(int block, int8_t code)
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
 }
 
+// The angle test `float(acos(d)) > kFaceAngleLimit` on the dot product d of two unit vectors
+// holds exactly when -1 <= d < faceDotLimit (below -1 and above 1 acos gives no angle, and NaN
+// compares false). The arc cosine falls as d grows, so the d for which the rounded angle still
+// exceeds the limit are those below one double, found here once by bisection over the doubles
+// between 0 (an angle of pi/2, outside) and 0.001 (well inside): about 2.54e-7.
+bool AngleExceedsLimit(double dot)
+{
+    return float(std::acos(dot)) > kFaceAngleLimit;
+}
+
+double FindFaceDotLimit(void)
+{
+    uint64_t outside = 0;  // the bits of 0.0
+    double inside = 0.001;
+    uint64_t insideBits;
+    std::memcpy(&insideBits, &inside, sizeof insideBits);
+    // Positive doubles order as their bit patterns do.
+    while (insideBits - outside > 1) {
+        uint64_t middleBits = outside + (insideBits - outside) / 2;
+        double middle;
+        std::memcpy(&middle, &middleBits, sizeof middle);
+        if (AngleExceedsLimit(middle)) {
+            outside = middleBits;
+        } else {
+            insideBits = middleBits;
+        }
+    }
+    double limit;
+    std::memcpy(&limit, &insideBits, sizeof limit);
+    return limit;
+}
+
+// The smallest dot product that is not outside; set before main, read by every face test.
+const double faceDotLimit = FindFaceDotLimit();
+
+// Before the exact test, a cheap one that decides most faces without the square root and the
+// divisions: e = n . t and s = |t|^2 from the unnormalised direction t (exact products, one
+// rounding per sum). The exact test's d differs from e / |t| by less than 2^-21 when
+// 0.5 <= |n| <= 2 and 1e-30 <= |t| <= 1e38 (the length rounded to single, each component of
+// the unit vector rounded, the double sum: each at most about 2^-24 relative, times |n|). So
+// when e / |t| lies at least kDotMargin = 2^-16 above the limit, d is above it too: not outside;
+// when it lies at least kDotMargin below the limit and also above -(1 - kDotMargin), d lies
+// within (-1, limit): outside. Both are compared squared, without the root. Everything else
+// (near the face's plane, near its normal line, odd lengths, NaN) takes the exact test.
+constexpr double kDotMargin = 1.0 / 65536.0;
+constexpr double kMinSquaredLength = 1e-60;
+constexpr double kMaxSquaredLength = 1e76;
+const double insideSquared = (faceDotLimit + kDotMargin) * (faceDotLimit + kDotMargin);
+const double outsideSquared = (kDotMargin - faceDotLimit) * (kDotMargin - faceDotLimit);
+constexpr double kAntiparallelSquared = (1.0 - kDotMargin) * (1.0 - kDotMargin);
+
 // The six-face test: the first face, in order 0..5, that the point lies outside of, or -1 when
 // it lies inside the block. The point is outside a face when the direction from it to the
-// face's centre makes more than a right angle with the face's outward normal. A point at a
-// face's centre, and a face left without a normal (collapsed to a line or a point), never
-// report outside.
+// face's centre makes more than a right angle with the face's outward normal (the angle
+// rounded to single, against kFaceAngleLimit). A point at a face's centre, and a face left
+// without a normal (collapsed to a line or a point), never report outside; both fail the
+// cheap test's length bounds and are settled on the exact path.
 int FirstOutsideFace(int block, float x, float y, float z)
 {
     for (int face = 0; face < 6; face++) {
         const D3DXVECTOR3& normal = faceNormals[block][face];
-        if (IsZeroVector(normal)) {
-            continue;
-        }
         const D3DXVECTOR3& center = faceCenters[block][face];
         D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
-        if (IsZeroVector(toCenter)) {
+
+        // The cheap test; the comparisons are joined with & so that only its answer branches.
+        const double squaredNormal =
+            double(normal.x) * normal.x + double(normal.y) * normal.y + double(normal.z) * normal.z;
+        const double squaredLength =
+            double(toCenter.x) * toCenter.x + double(toCenter.y) * toCenter.y + double(toCenter.z) * toCenter.z;
+        const double e = double(toCenter.x) * normal.x + double(toCenter.y) * normal.y + double(toCenter.z) * normal.z;
+        const double e2 = e * e;
+        const bool bounded = (squaredNormal >= 0.25) & (squaredNormal <= 4.0) & (squaredLength >= kMinSquaredLength) &
+                             (squaredLength <= kMaxSquaredLength);
+        if (bounded & (e > 0.0) & (e2 >= insideSquared * squaredLength)) {
+            continue;
+        }
+        if (bounded & (e < 0.0) & (e2 >= outsideSquared * squaredLength) &
+            (e2 <= kAntiparallelSquared * squaredLength)) {
+            return face;
+        }
+
+        // The exact test.
+        if (IsZeroVector(normal) || IsZeroVector(toCenter)) {
             continue;
         }
         Normalize(&toCenter);
-        float angle = float(AngleBetween(toCenter, normal));
-        if (angle > kFaceAngleLimit) {
+        const double dot =
+            double(toCenter.x) * normal.x + double(toCenter.y) * normal.y + double(toCenter.z) * normal.z;
+        if (dot >= -1.0 && dot < faceDotLimit) {
             return face;
         }
     }
@@ -49,6 +118,11 @@ int FirstOutsideFace(int block, float x, float y, float z)
 }
 
 }  // namespace
+
+double FaceDotLimit(void)
+{
+    return faceDotLimit;
+}
 
 int IsPointInBlock(float x, float y, float z)
 {

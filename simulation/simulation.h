@@ -84,6 +84,10 @@ constexpr int kMaxProbeIds = 100;
 // block. Zero at start, written only by FindBlockAt, never cleared (it outlives stages).
 extern int8_t lastOutsideFace[kMaxBlocks][kMaxProbeIds];
 
+constexpr float kFaceAngleLimit = 1.570796f;  // just below pi/2: a point on a face plane is outside
+// The face test's float(acos(d)) > kFaceAngleLimit holds exactly when -1 <= d < FaceDotLimit().
+double FaceDotLimit(void);
+
 int IsPointInBlock(float x, float y, float z);
 int FindBlockAt(float x, float y, float z, int probeId, int8_t* face);
 int ResolveWallContact(float px, float py, float pz, float* x, float* y, float* z, float ox, float oy, float oz,

@@ -159,6 +159,29 @@ HRESULT Refuse(const char** fault, const char* text)
     return D3DXERR_INVALIDDATA;
 }
 
+// The blocks of a DXT1/3/5 level, in rows of 4 by 4 texels from the top left, decoded one at a
+// time on the calling thread (libsquish's whole-image call would start a thread team); the texels
+// of the last row and column of blocks that fall beyond the picture are dropped.
+void DecodeDxtBlocks(D3DFORMAT format, const BYTE* blocks, UINT width, UINT height, DWORD* pixels)
+{
+    const int flags = format == D3DFMT_DXT1 ? squish::kDxt1 : format == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
+    const size_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    for (UINT top = 0; top < height; top += 4) {
+        for (UINT left = 0; left < width; left += 4) {
+            squish::u8 rgba[16 * 4];
+            squish::Decompress(rgba, blocks, flags);
+            blocks += blockBytes;
+            for (UINT row = 0; row < 4 && top + row < height; ++row) {
+                for (UINT column = 0; column < 4 && left + column < width; ++column) {
+                    const squish::u8* p = &rgba[4 * (4 * row + column)];
+                    pixels[size_t(top + row) * width + left + column] =
+                        (DWORD(p[3]) << 24) | (DWORD(p[0]) << 16) | (DWORD(p[1]) << 8) | DWORD(p[2]);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height)
@@ -240,13 +263,7 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
     image->fileMipLevels = levels;
     image->pixels.assign(size_t(width) * height, 0);
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
-        int squishFlags = format == D3DFMT_DXT1 ? squish::kDxt1 : format == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5;
-        std::vector<squish::u8> rgba(size_t(width) * height * 4);
-        squish::DecompressImage(rgba.data(), int(width), int(height), texels, squishFlags);
-        for (size_t i = 0; i < image->pixels.size(); ++i) {
-            const squish::u8* p = &rgba[4 * i];
-            image->pixels[i] = (DWORD(p[3]) << 24) | (DWORD(p[0]) << 16) | (DWORD(p[1]) << 8) | DWORD(p[2]);
-        }
+        DecodeDxtBlocks(format, texels, width, height, image->pixels.data());
     } else {
         UINT step = BytesPerTexel(format);
         for (size_t i = 0; i < image->pixels.size(); ++i) {

@@ -77,12 +77,9 @@ void Win32RunBoxLoop(void)
     }
 }
 
-BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+// The first queued message the filter takes, or -1.
+static int FindMessage(HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
-    Win32PumpEvents();
-    if (lpMsg == nullptr) {
-        return FALSE;
-    }
     for (int i = 0; i < win32QueueCount; i++) {
         const MSG& queued = win32Queue[i];
         // A window filter takes that window's messages only; a null one takes every message;
@@ -91,18 +88,35 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
                              (hWnd == reinterpret_cast<HWND>(intptr_t(-1)) && queued.hwnd == nullptr);
         bool rangeMatches = (wMsgFilterMin == 0 && wMsgFilterMax == 0) ||
                             (queued.message >= wMsgFilterMin && queued.message <= wMsgFilterMax);
-        if (!windowMatches || !rangeMatches) {
-            continue;
+        if (windowMatches && rangeMatches) {
+            return i;
         }
-        *lpMsg = queued;
-        if ((wRemoveMsg & PM_REMOVE) != 0) {
-            RemoveAt(i);
-            // The keyboard table follows the key messages as they are taken.
-            Win32ApplyKeyMessage(lpMsg);
-        }
-        return TRUE;
     }
-    return FALSE;
+    return -1;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+{
+    Win32PumpEvents();
+    if (lpMsg == nullptr) {
+        return FALSE;
+    }
+    int found = FindMessage(hWnd, wMsgFilterMin, wMsgFilterMax);
+    // Nothing for the caller: the backend may give the processor back until something comes.
+    if (found < 0 && Win32WaitForEvents()) {
+        Win32PumpEvents();
+        found = FindMessage(hWnd, wMsgFilterMin, wMsgFilterMax);
+    }
+    if (found < 0) {
+        return FALSE;
+    }
+    *lpMsg = win32Queue[found];
+    if ((wRemoveMsg & PM_REMOVE) != 0) {
+        RemoveAt(found);
+        // The keyboard table follows the key messages as they are taken.
+        Win32ApplyKeyMessage(lpMsg);
+    }
+    return TRUE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG*)

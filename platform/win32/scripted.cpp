@@ -167,6 +167,12 @@ void ScriptedSetForeground(bool on)
     scriptedForeground = on;
 }
 
+// The scripted clock and queue never wait.
+int Win32WaitForEvents(void)
+{
+    return 0;
+}
+
 void Win32PumpEvents(void)
 {
     if (passHook != nullptr && !boxUp) {

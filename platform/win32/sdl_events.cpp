@@ -58,6 +58,8 @@ void Win32HoldKey(HWND window, int source, int virtualKey, int scanCode, bool do
     }
 }
 
+constexpr int kBackgroundWaitMs = 10;  // the longest an empty queue waits while unfocused
+
 static void LoseFocus(Win32Window* window)
 {
     // Keys let go while another window has the focus never reach this one: release them all
@@ -162,6 +164,16 @@ void Win32PumpEvents(void)
         TranslateEvent(event);
     }
     Win32UpdatePads();
+}
+
+// In the background the game's loop only polls for messages: as the platform's own queue
+// would, wait for the next event (up to 10 ms) instead of reporting none at once.
+int Win32WaitForEvents(void)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || GetForegroundWindow() != nullptr) {
+        return 0;
+    }
+    return SDL_WaitEventTimeout(nullptr, kBackgroundWaitMs) == 1 ? 1 : 0;
 }
 
 void Win32BeforeKeyboardRead(void) {}

@@ -83,6 +83,9 @@ int Win32WindowScale(int clientWidth, int clientHeight);
 // Whether a new fixed-size window starts fullscreen, on a display of that size (scripted
 // backend, for measuring the presentation; never on the SDL backend).
 int Win32StartsFullscreen(int* displayWidth, int* displayHeight);
+// Called by PeekMessageA when the queue holds nothing for it: may wait a while for an outside
+// event (not while a window of ours has the focus); 1 when one may have come, 0 at once if not.
+int Win32WaitForEvents(void);
 
 // SDL backend (sdl_keys.cpp): the virtual-key code of an SDL key, 0 for a key the game's
 // platform does not report, and the scan code its key messages carry.

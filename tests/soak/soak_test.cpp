@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -171,6 +172,27 @@ void CountRefusal(const ScriptedBox* box)
     }
 }
 
+// With PELLMOOR_SOAK_TRACE naming a file, the state after every frame goes there, as
+// pellmoor-shot writes its traces: to compare two builds' runs byte for byte.
+void TraceFrame(FILE* trace)
+{
+    if (trace == nullptr) {
+        return;
+    }
+    std::fprintf(trace, "frame %d state %d stage %d\n", frameCounter, int(gameState), stageNumber);
+    for (int a = 0; a < kMaxActors; a++) {
+        const Actor& actor = actors[a];
+        if (actor.kind != KindEmpty) {
+            std::fprintf(trace, "actor %d kind %d pos %.9g %.9g %.9g heading %.9g vel %.9g %.9g %.9g cmd %d\n", a,
+                         actor.kind, double(actor.pos.x), double(actor.pos.y), double(actor.pos.z),
+                         double(actor.heading), double(actor.vel.x), double(actor.vel.y), double(actor.vel.z),
+                         actor.cmd);
+        }
+    }
+    std::fprintf(trace, "camera eye %.9g %.9g %.9g yaw %.9g pitch %.9g tilt %.9g\n", double(cameraEye.x),
+                 double(cameraEye.y), double(cameraEye.z), double(cameraYaw), double(cameraPitch), double(cameraTilt));
+}
+
 class Soak : public GameFixture {};
 
 TEST_F(Soak, ShippedStagesAndBadFilesUnderRandomKeys)
@@ -191,6 +213,8 @@ TEST_F(Soak, ShippedStagesAndBadFilesUnderRandomKeys)
     int liveTextures = 0;
     int liveFonts = 0;
     BYTE keys[256] = {};
+    const char* tracePath = std::getenv("PELLMOOR_SOAK_TRACE");
+    FILE* trace = tracePath != nullptr ? std::fopen(tracePath, "w") : nullptr;
     for (size_t round = 0; frames < PELLMOOR_SOAK_FRAMES; round++) {
         const StageFolder& folder = folders[round % folders.size()];
         SCOPED_TRACE(folder.what);
@@ -202,6 +226,7 @@ TEST_F(Soak, ShippedStagesAndBadFilesUnderRandomKeys)
             ScriptedSetKeyTable(keys);
             const GameState before = gameState;
             RunFrame();
+            TraceFrame(trace);
             ASSERT_EQ(isRunning, 1) << "frame " << frames;
             if (before != StatePlaying && gameState == StatePlaying) {
                 loads++;
@@ -233,6 +258,9 @@ TEST_F(Soak, ShippedStagesAndBadFilesUnderRandomKeys)
         }
     }
 
+    if (trace != nullptr) {
+        std::fclose(trace);
+    }
     // The run went through stage loads and refusals alike.
     EXPECT_GT(loads, int(folders.size()));
     EXPECT_GT(refusals, 0);

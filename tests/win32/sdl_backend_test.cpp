@@ -287,6 +287,51 @@ TEST_F(SdlBackend, MessageBoxWithNoDisplayGoesToStandardError)
     EXPECT_EQ(written, "GAME OVER: \xe3\x81\x8e\xe3\x82\x83\xe3\x81\xb2\xe3\x81\x83(;\xc2\xb4;\xd0\x94;`)\n");
 }
 
+// In the background an empty queue may wait a little, but it still answers: none when nothing
+// comes, the event when one does, and the close button's message as before.
+TEST_F(SdlBackend, BackgroundPollStillAnswers)
+{
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    ASSERT_TRUE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, UINT(WM_CLOSE));
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(PeekMessageA(&message, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetForegroundWindow(), window);
+}
+
+// A pacing poll as the game's (read until 30 ms have passed, then once more): every read is
+// the millisecond of the moment it returns, never one left over from before a sleep, and the
+// reads never go back.
+TEST(SdlClock, PolledReadsAreTheExactMillisecond)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    const Uint64 perMillisecond = SDL_GetPerformanceFrequency() / 1000;
+    auto now = [perMillisecond] { return DWORD(SDL_GetPerformanceCounter() / perMillisecond); };
+    const DWORD start = timeGetTime();
+    DWORD previous = start;
+    for (;;) {
+        const DWORD before = now();
+        const DWORD read = timeGetTime();
+        const DWORD after = now();
+        ASSERT_LE(DWORD(before - start), DWORD(read - start));
+        ASSERT_LE(DWORD(read - start), DWORD(after - start));
+        ASSERT_GE(DWORD(read - start), DWORD(previous - start));
+        previous = read;
+        if (DWORD(read - start) >= 30) {
+            break;
+        }
+    }
+    const DWORD before = now();
+    const DWORD following = timeGetTime();
+    const DWORD after = now();
+    EXPECT_LE(DWORD(before - start), DWORD(following - start));
+    EXPECT_LE(DWORD(following - start), DWORD(after - start));
+}
+
 // A pad on SDL's virtual joystick driver, read as keys by the game window.
 DWORD padTime;  // the pads' clock in these tests, in ms
 DWORD PadTime(void)

@@ -106,6 +106,45 @@ void BM_PlayingFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PlayingFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame with fewer actors and fewer blocks: the first `actors` actors (the player
+// among them), and `blocks` of the 100 spread evenly over the stage (every 100/blocks-th one
+// left active), for the table of how the frame grows with both.
+void BM_PlayingFrameScaling(benchmark::State& state)
+{
+    const int actorCount = int(state.range(0));
+    const int blockCount = int(state.range(1));
+    BuildBenchStage();
+    for (int b = 0; b < kMaxBlocks; b++) {
+        blocks[b].active = b % (kMaxBlocks / blockCount) == 0 ? 1 : 0;
+    }
+    PlaceBenchActors();
+    for (int slot = actorCount; slot < kMaxActors; slot++) {
+        startActors[slot].kind = KindEmpty;
+    }
+    std::memcpy(actors, startActors, sizeof actors);
+    randomState = 12345;
+    gameState = StatePlaying;
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame == 64) {
+            frame = 0;
+            std::memcpy(actors, startActors, sizeof actors);
+            randomState = 12345;
+        }
+        CheckWinAndLoss();
+        SetPlayerCommands();
+        UpdateEnemies();
+        MoveActors();
+        benchmark::ClobberMemory();
+    }
+    state.counters["actors"] = actorCount;
+    state.counters["blocks"] = blockCount;
+}
+BENCHMARK(BM_PlayingFrameScaling)
+    ->ArgNames({"actors", "blocks"})
+    ->ArgsProduct({{1, 5, 10, 20}, {10, 50, 100}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The ground test of an actor standing on a tile of the last quadrant: inside.
 void BM_IsPointInBlock_Ground(benchmark::State& state)
 {

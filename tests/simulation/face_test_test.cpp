@@ -1,0 +1,209 @@
+// face_test_test.cpp: the collision queries' quick face tests against the literal one (the
+// angle from the arc cosine, rounded to single, against the limit), on sampled dot products and
+// on random blocks and points that sit on planes, centres and normal lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "world.h"
+
+namespace {
+
+bool LiteralAngleOutside(double dot)
+{
+    return float(std::acos(dot)) > kFaceAngleLimit;
+}
+
+bool ThresholdOutside(double dot)
+{
+    return dot >= -1.0 && dot < FaceDotLimit();
+}
+
+double FromBits(uint64_t bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+uint64_t BitsOf(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+// Every 64th float in [-1, 1], the doubles near the limit and near +-1, and the odd values.
+// (tools/bench/face_check goes through every float and a wide window of doubles.)
+TEST(FaceDotLimit, EqualsTheArcCosineTest)
+{
+    EXPECT_GT(FaceDotLimit(), 2.5e-7);
+    EXPECT_LT(FaceDotLimit(), 2.6e-7);
+    for (uint32_t bits = 0; bits <= 0x3F800000u; bits += 64) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        ASSERT_EQ(ThresholdOutside(f), LiteralAngleOutside(f)) << f;
+        ASSERT_EQ(ThresholdOutside(-f), LiteralAngleOutside(-f)) << -f;
+    }
+    for (double centre : {FaceDotLimit(), 1.0, -1.0}) {
+        for (int64_t k = -(1 << 16); k <= (1 << 16); k++) {
+            const double d =
+                centre < 0 ? -FromBits(BitsOf(-centre) + uint64_t(k)) : FromBits(BitsOf(centre) + uint64_t(k));
+            ASSERT_EQ(ThresholdOutside(d), LiteralAngleOutside(d)) << d;
+        }
+    }
+    for (double d : {0.0, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e-300, -1e-300}) {
+        EXPECT_EQ(ThresholdOutside(d), LiteralAngleOutside(d)) << d;
+    }
+}
+
+// ---- The queries, as written with the arc cosine ----
+
+int LiteralFirstOutsideFace(int block, float x, float y, float z)
+{
+    for (int face = 0; face < 6; face++) {
+        const D3DXVECTOR3& normal = faceNormals[block][face];
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) {
+            continue;
+        }
+        const D3DXVECTOR3& center = faceCenters[block][face];
+        D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
+        if (toCenter.x == 0.0f && toCenter.y == 0.0f && toCenter.z == 0.0f) {
+            continue;
+        }
+        Normalize(&toCenter);
+        if (float(AngleBetween(toCenter, normal)) > kFaceAngleLimit) {
+            return face;
+        }
+    }
+    return -1;
+}
+
+bool Examined(int block, float x, float z)
+{
+    const int8_t code = int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
+    return blocks[block].active != 0 && (blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed);
+}
+
+int LiteralIsPointInBlock(float x, float y, float z)
+{
+    for (int block = 0; block < kMaxBlocks; block++) {
+        if (Examined(block, x, z) && LiteralFirstOutsideFace(block, x, y, z) < 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int LiteralFindBlockAt(float x, float y, float z, int probe, int8_t* face, int8_t (*memory)[kMaxProbeIds])
+{
+    for (int block = 0; block < kMaxBlocks; block++) {
+        if (!Examined(block, x, z)) {
+            continue;
+        }
+        const int outside = LiteralFirstOutsideFace(block, x, y, z);
+        if (outside >= 0) {
+            memory[block][probe] = int8_t(outside);
+            continue;
+        }
+        *face = memory[block][probe];
+        return block;
+    }
+    return -1;
+}
+
+// Blocks of every shape the tables can hold: boxes, tilted and twisted ones, wedges whose
+// corners meet, all about the origin so that several quadrants and mixed blocks occur.
+void PutRandomBlocks(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<float> place(-3.0f, 3.0f), size(0.2f, 2.0f), jitter(-0.4f, 0.4f);
+    std::memset(blocks, 0, sizeof blocks);
+    for (int b = 0; b < count; b++) {
+        const D3DXVECTOR3 low(place(random), place(random), place(random));
+        const D3DXVECTOR3 high(low.x + size(random), low.y + size(random), low.z + size(random));
+        Block block = BoxBlock(low, high);
+        const int shape = int(random() % 4);
+        for (int k = 0; k < 8; k++) {
+            if (shape == 1) {  // tilted and twisted: every corner moved
+                block.cornerX[k] += jitter(random) * 10.0f;
+                block.cornerY[k] += jitter(random) * 10.0f;
+                block.cornerZ[k] += jitter(random) * 10.0f;
+            } else if (shape == 2 && k < 4) {  // a ramp: the top corners at two heights
+                block.cornerY[k] = (k < 2 ? high.y : low.y) * 10.0f;
+            }
+        }
+        if (shape == 3) {  // top corners meeting in one point: a spike with a face left without a normal
+            for (int k = 1; k < 4; k++) {
+                block.cornerX[k] = block.cornerX[0];
+                block.cornerY[k] = block.cornerY[0];
+                block.cornerZ[k] = block.cornerZ[0];
+            }
+        }
+        blocks[b] = block;
+    }
+    BuildCollision();
+}
+
+// Points where the quick tests cannot decide as well as where they can: on face planes, at
+// and around face centres, on and near the normal lines, near corners, anywhere.
+D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<float> anywhere(-5.0f, 5.0f), small(-1e-6f, 1e-6f), unit(-1.0f, 1.0f);
+    const int b = int(random() % unsigned(count));
+    const int f = int(random() % 6u);
+    const D3DXVECTOR3& c = faceCenters[b][f];
+    const D3DXVECTOR3& n = faceNormals[b][f];
+    const float k = unit(random) * 2.0f;
+    switch (random() % 6) {
+    case 0:
+        return D3DXVECTOR3(anywhere(random), anywhere(random), anywhere(random));
+    case 1:  // on the normal line, in front of the face or behind it
+        return D3DXVECTOR3(c.x + n.x * k, c.y + n.y * k, c.z + n.z * k);
+    case 2:  // the centre itself, or a hair from it
+        return D3DXVECTOR3(c.x + small(random), c.y + small(random), c.z + small(random));
+    case 3: {  // in the face's plane (as far as rounding allows): a step along a face edge
+        const int8_t* corners = kFaceCorners[f];
+        const Block& block = blocks[b];
+        const float s = unit(random);
+        return D3DXVECTOR3(c.x + s * (block.cornerX[corners[1]] - block.cornerX[corners[0]]) * 0.1f,
+                           c.y + s * (block.cornerY[corners[1]] - block.cornerY[corners[0]]) * 0.1f,
+                           c.z + s * (block.cornerZ[corners[1]] - block.cornerZ[corners[0]]) * 0.1f);
+    }
+    case 4: {  // a corner, a hair off
+        const int corner = int(random() % 8u);
+        return D3DXVECTOR3(blocks[b].cornerX[corner] * 0.1f + small(random), blocks[b].cornerY[corner] * 0.1f,
+                           blocks[b].cornerZ[corner] * 0.1f + small(random));
+    }
+    default:  // near a plane: the normal line pushed aside
+        return D3DXVECTOR3(c.x + n.x * small(random) + unit(random), c.y + n.y * small(random),
+                           c.z + n.z * small(random) + unit(random));
+    }
+}
+
+TEST(FaceTests, QueriesEqualTheArcCosineForm)
+{
+    std::mt19937 random(20261219);
+    static int8_t memory[kMaxBlocks][kMaxProbeIds];
+    ClearWorld();
+    std::memset(memory, 0, sizeof memory);
+    for (int world = 0; world < 60; world++) {
+        const int count = 4 + int(random() % 12u);
+        PutRandomBlocks(random, count);
+        for (int i = 0; i < 3000; i++) {
+            const D3DXVECTOR3 p = RandomPoint(random, count);
+            ASSERT_EQ(IsPointInBlock(p.x, p.y, p.z), LiteralIsPointInBlock(p.x, p.y, p.z))
+                << "world " << world << " point " << p.x << " " << p.y << " " << p.z;
+            const int probe = int(random() % 40u);
+            int8_t face = 9, literalFace = 9;
+            ASSERT_EQ(FindBlockAt(p.x, p.y, p.z, probe, &face),
+                      LiteralFindBlockAt(p.x, p.y, p.z, probe, &literalFace, memory))
+                << "world " << world << " point " << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(face, literalFace);
+        }
+        ASSERT_EQ(std::memcmp(lastOutsideFace, memory, sizeof memory), 0) << "world " << world;
+    }
+}
+
+}  // namespace

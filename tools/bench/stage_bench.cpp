@@ -1,0 +1,108 @@
+// stage_bench.cpp: loading the shipped stage 4 (files, tables, ten textures, mesh) and playing
+// whole frames of it (simulation, drawing, present) through the real game on the offscreen driver.
+#include "graphics/graphics.h"
+#include "shell/shell.h"
+#include "simulation/simulation.h"
+#include "stage/stage.h"
+
+#include <scripted.h>
+#include <windows.h>
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstring>
+#include <filesystem>
+
+#ifndef PELLMOOR_DATA_PATH
+#error "PELLMOOR_DATA_PATH names the build's data folder"
+#endif
+
+namespace {
+
+// The game started once for the whole run, in the folder that holds the build's data/.
+bool gameStarted;
+double firstLoadMs;  // the process's first LoadStage, as a player meets it
+
+bool StartGameOnce()
+{
+    if (gameStarted) {
+        return true;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ScriptedReset();
+    std::filesystem::current_path(std::filesystem::path(PELLMOOR_DATA_PATH).parent_path());
+    if (!CreateMainWindow(GetModuleHandleA(NULL), SW_SHOWDEFAULT) || !InitGame()) {
+        return false;
+    }
+    gameStarted = true;
+    gameState = StatePlaying;
+    stageNumber = 4;
+    const auto start = std::chrono::steady_clock::now();
+    LoadStage();
+    firstLoadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// LoadStage of stage 4 again and again; the first load of the run is reported beside it.
+void BM_LoadStage4(benchmark::State& state)
+{
+    if (!StartGameOnce()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (auto _ : state) {
+        stageNumber = 4;
+        LoadStage();
+    }
+    state.counters["first_load_ms"] = firstLoadMs;
+}
+BENCHMARK(BM_LoadStage4)->Unit(benchmark::kMillisecond);
+
+// One whole frame of stage 4 as the game runs it (the scripted clock makes the pacing wait
+// end at once): the player walks forward and turns, the enemies chase or wander. CPU time per
+// frame is the figure; every 200 frames the stage starts again so that the scene stays alike.
+void BM_Stage4Frame(benchmark::State& state)
+{
+    if (!StartGameOnce()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    BYTE keys[256];
+    std::memset(keys, 0, sizeof keys);
+    keys[VK_UP] = 0x80;
+    int frame = 0;
+    stageNumber = 4;
+    gameState = StatePlaying;
+    LoadStage();
+    randomState = 1;
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        if (++frame == 200 || gameState != StatePlaying) {
+            state.PauseTiming();
+            frame = 0;
+            stageNumber = 4;
+            gameState = StatePlaying;
+            LoadStage();
+            randomState = 1;
+            state.ResumeTiming();
+        }
+        keys[VK_LEFT] = (frame / 40) % 2 == 0 ? 0x80 : 0;
+        ScriptedSetKeyTable(keys);
+        RunFrame();
+    }
+    // The process's CPU time, the driver's threads included (pauses and reloads too, a little).
+    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_Stage4Frame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
