@@ -2,6 +2,7 @@
 // its top edge its bottom one), drawn from a pattern name and its parameters.
 #include "artgen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -247,6 +248,110 @@ void Lava(const Params& p, Image& image)
     });
 }
 
+// Molten rock: a dark, cooling crust broken by a winding net of glowing cracks (yellow-white at
+// their hearts, orange, then deep red into the crust), with pools where the melt shows through.
+// The cracks follow the middle contour of a warped noise field, so they run and branch the way
+// a flow's skin tears, not around round cells.
+void Molten(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int period = int(p.Number("period", 3));
+    const double width = p.Number("crack", 0.09);
+    const double pool = p.Number("pool", 0.62);  // noise level above which the melt is open
+    const Colour hot = p.Hue("hot", FromHex(0xfff2a0));
+    const Colour glow = p.Hue("glow", FromHex(0xff8a16));
+    const Colour deep = p.Hue("deep", FromHex(0xb82408));
+    const Colour crust = p.Hue("crust", FromHex(0x2a1a16));
+    EachPixel(image, [&](double u, double v) {
+        const double wu = u + 0.07 * (TileFractal(u * 4, v * 4, 4, 3, seed) - 0.5);
+        const double wv = v + 0.07 * (TileFractal(u * 4, v * 4, 4, 3, seed + 1) - 0.5);
+        const float big = TileFractal(wu * period, wv * period, period, 4, seed + 2);
+        const float fine = TileFractal(wu * period * 2, wv * period * 2, period * 2, 3, seed + 3);
+        const double ridge = std::min(std::fabs(big - 0.5) / width, std::fabs(fine - 0.5) / (width * 0.6));
+        // Heat: 1 in a crack's heart, falling off across it; the open pools are all hot.
+        double heat = std::max(0.0, 1.0 - ridge);
+        const float open = TileFractal(u * 2, v * 2, 2, 3, seed + 4);
+        if (open > pool)
+            heat = std::max(heat, std::min(1.0, 0.55 + (open - pool) * 6));
+        Colour c = Scale(crust, 0.75f + 0.5f * TileFractal(u * 16, v * 16, 16, 3, seed + 5));
+        const float halo = Clamp01(float(1.0 - ridge / 2.5));
+        c = Mix(c, Scale(deep, 0.55f), halo * 0.5f);  // the crust glows red beside a crack
+        if (heat > 0) {
+            const float t = float(heat);
+            Colour melt = t < 0.45f ? Mix(deep, glow, t / 0.45f) : Mix(glow, hot, (t - 0.45f) / 0.55f);
+            melt = Scale(melt, 0.92f + 0.16f * TileNoise(u * 24, v * 24, 24, seed + 6));
+            c = Mix(c, melt, Clamp01(t * 2.2f));
+        }
+        return c;
+    });
+}
+
+// A rock face of layered stone: beds of uneven height and their own tone, split by upright
+// joints that do not line up from bed to bed (and are missing in some), each bed lit along
+// its top lip and shadowed under it, weathered by fine noise and dark fissures.
+void RockFace(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int beds = int(p.Number("beds", 5));
+    const int joints = int(p.Number("joints", 3));
+    const Colour crack = p.Hue("crack", FromHex(0x2a241e));
+    EachPixel(image, [&](double u, double v) {
+        const double wobble = 0.7 * (TileFractal(u * 3, v * 3, 3, 3, seed) - 0.5);
+        const double bv = v * beds + wobble;
+        const int bed = int(std::floor(bv));
+        const double fy = bv - bed;
+        const uint32_t b = uint32_t((bed % beds + beds) % beds);
+        const float tone = HashUnit(b, 0, 41, seed);
+        Colour c = Mix(p.Hue("rock", FromHex(0x8a7c6a)), p.Hue("rock2", FromHex(0x6a5e50)), tone);
+        c = Scale(c, 0.72f + 0.56f * TileFractal(u * 8, v * 8, 8, 5, seed + 1));
+        c = Scale(c, 0.86f + 0.28f * TileNoise(u * 42, v * 42, 42, seed + 4));  // grain
+        // Upright joints, shifted per bed and bent, missing in every third bed.
+        if (HashUnit(b, 2, 41, seed) > 0.33f) {
+            const double ju =
+                u * joints + HashUnit(b, 1, 41, seed) + 0.12 * (TileFractal(u * 6, v * 6, 6, 2, seed + 2) - 0.5);
+            const double fx = ju - std::floor(ju);
+            const double joint = std::min(fx, 1 - fx) * image.width / joints;
+            if (joint < 1.4)
+                c = Mix(crack, c, float(joint / 1.4) * 0.6f);
+        }
+        // Fissures: thin dark lines where a second noise crosses its middle.
+        const float f = TileFractal(u * 5, v * 5, 5, 3, seed + 3);
+        if (std::fabs(f - 0.5f) < 0.012f)
+            c = Mix(crack, c, 0.45f);
+        // Each bed's top lip catches the light, its underside lies in shadow.
+        if (fy < 0.07)
+            c = Scale(c, 1.28f);
+        else if (fy > 0.86)
+            c = Mix(c, crack, float((fy - 0.86) / 0.14) * 0.75f);
+        return c;
+    });
+}
+
+// Scree: loose stones of many sizes and greys lying on dust, each lit from above.
+void Scree(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    EachPixel(image, [&](double u, double v) { return Ground(p, u, v, seed); });
+    const int count = int(p.Number("count", 260));
+    const double size = p.Number("size", 4);
+    for (int i = 0; i < count; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 43, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 43, seed) * image.height;
+        const float tone = HashUnit(uint32_t(i), 2, 43, seed);
+        const Colour c = Mix(p.Hue("stone", FromHex(0x9a9288)), p.Hue("stone2", FromHex(0x5e5850)), tone);
+        const double r = size * (0.5 + HashUnit(uint32_t(i), 3, 43, seed));
+        const double squash = 0.55 + 0.3 * HashUnit(uint32_t(i), 4, 43, seed);
+        for (int wy = -1; wy <= 1; ++wy) {
+            for (int wx = -1; wx <= 1; ++wx) {
+                const double sx = x + wx * image.width, sy = y + wy * image.height;
+                FillEllipse(image, sx + 0.6, sy + 1.0, r, r * squash, Scale(p.Hue("dust", FromHex(0x3a342c)), 0.6f));
+                FillEllipse(image, sx, sy, r, r * squash, Scale(c, 0.8f));
+                FillEllipse(image, sx - r * 0.2, sy - r * squash * 0.25, r * 0.65, r * squash * 0.5, Scale(c, 1.15f));
+            }
+        }
+    }
+}
+
 void Grate(const Params& p, Image& image)
 {
     const uint32_t seed = SeedOf(p);
@@ -378,6 +483,12 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Marble(params, image);
     } else if (pattern == "lava") {
         Lava(params, image);
+    } else if (pattern == "molten") {
+        Molten(params, image);
+    } else if (pattern == "rockface") {
+        RockFace(params, image);
+    } else if (pattern == "scree") {
+        Scree(params, image);
     } else if (pattern == "grate") {
         Grate(params, image);
     } else if (pattern == "leaves") {

@@ -21,12 +21,15 @@ namespace {
 // whole tap of at least 2 frames; after a decision the next waits until its effect is seen.
 constexpr int kReactionFrames = 7;
 constexpr int kMinTapFrames = 2;
-constexpr double kTurnStepDegrees = 3.0;  // the game's turn, per frame
-constexpr double kWalkWhileTurning = 50;  // degrees: beyond this the person turns on the spot
-constexpr double kReachRadius = 0.3;      // world units: a route point counts as reached
-constexpr double kStuckDistance = 0.3;    // world units moved at most in kStuckFrames: stuck
-constexpr int kStuckFrames = 100;         // 3 s
-constexpr double kJamDistance = 0.5;      // the eye this near the head point is a jam
+constexpr double kTurnStepDegrees = 3.0;   // the game's turn, per frame
+constexpr double kWalkWhileTurning = 50;   // degrees: beyond this the person turns on the spot
+constexpr double kReachRadius = 0.3;       // world units: a route point counts as reached
+constexpr double kStuckDistance = 0.3;     // world units moved at most in kStuckFrames: stuck
+constexpr int kStuckFrames = 100;          // 3 s
+constexpr double kJamDistance = 0.5;       // the eye this near the head point is a jam
+constexpr int kBlockedFrames = 10;         // walking this long, as seen, without moving: blocked
+constexpr double kBlockedDistance = 0.05;  // world units
+constexpr int kRetryFrames = 30;           // between the jumps of a blocked person
 constexpr double kPi64 = 3.14159265358979;
 
 enum Key : uint8_t { KeyUp = 1, KeyLeft = 2, KeyRight = 4, KeyJump = 8 };
@@ -60,8 +63,9 @@ struct RunResult {
     std::vector<uint8_t> keys;  // by frame, from frame 1
 };
 
-// The route in world units, the start added in front.
+// The route in world units, from the player's start.
 struct Route {
+    double startX = 0, startZ = 0;
     std::vector<RoutePoint> points;
     bool hasBeacon = false;
     D3DXVECTOR3 beacon;
@@ -89,6 +93,7 @@ struct Person {
     int jumpOffset = 0;    // the timing error of the coming jump, frames (+ late)
     bool jumpDrawn = false;
     int jumpHeld = 0;
+    int nextRetry = 0;  // the first frame a blocked person may jump again
     bool walking = true;
 
     double Uniform(double limit)
@@ -105,15 +110,16 @@ struct Person {
         const double dx = p.x - px, dz = p.z - pz;
         if (dx * dx + dz * dz < kReachRadius * kReachRadius)
             return true;
-        if (i == 0)
-            return false;
-        const RoutePoint& q = route.points[i - 1];
-        const double ax = p.x - q.x, az = p.z - q.z;
+        const double qx = i == 0 ? route.startX : route.points[i - 1].x;
+        const double qz = i == 0 ? route.startZ : route.points[i - 1].z;
+        const double ax = p.x - qx, az = p.z - qz;
         return ax * (px - p.x) + az * (pz - p.z) > 0;
     }
 
-    // The keys of this frame, from what was seen kReactionFrames ago and the keys pressed since.
-    uint8_t Decide(const Route& route, int frame, const Seen& s, const std::vector<uint8_t>& pressed)
+    // The keys of this frame, from what was seen kReactionFrames ago (s; before: kBlockedFrames
+    // earlier still) and the keys pressed so far.
+    uint8_t Decide(const Route& route, int frame, const Seen& s, const Seen& before,
+                   const std::vector<uint8_t>& pressed)
     {
         // The heading now, as the person knows it: the one seen, turned by their own keys since.
         double heading = s.heading * 180.0 / kPi64;
@@ -142,10 +148,23 @@ struct Person {
                 ++target;
                 continue;
             }
-            if (!Reached(route, target, s, kReactionFrames))
+            // The last point is the goal: walked to until the game says it is reached.
+            if (target + 1 == route.points.size() || !Reached(route, target, s, kReactionFrames))
                 break;
             ++target;
             nextDecision = frame;  // a new leg: look again at once
+        }
+        // Walking into something for kBlockedFrames, as seen, a person jumps (a ledge missed
+        // at the first try is tried again).
+        if (walking && frame >= nextRetry && frame > kReactionFrames + kBlockedFrames) {
+            bool pushing = true;
+            for (int f = frame - kReactionFrames - kBlockedFrames; f < frame - kReactionFrames; ++f)
+                pushing = pushing && (pressed[size_t(f - 1)] & KeyUp);
+            const double dx = s.x - before.x, dz = s.z - before.z;
+            if (pushing && dx * dx + dz * dz < kBlockedDistance * kBlockedDistance) {
+                jumpHeld = kMinTapFrames + 1;
+                nextRetry = frame + kRetryFrames;
+            }
         }
         if (jumpHeld > 0) {
             keys |= KeyJump;
@@ -160,7 +179,9 @@ struct Person {
             --tapLeft;
             keys |= turnKey;
         } else if (frame >= nextDecision) {
-            const RoutePoint& p = route.points[target];
+            // A jump point marks the take-off on the way to the point after it: steer for that one.
+            const size_t aim = route.points[target].jump && target + 1 < route.points.size() ? target + 1 : target;
+            const RoutePoint& p = route.points[aim];
             const double px = s.x + s.vx * kReactionFrames, pz = s.z + s.vz * kReactionFrames;
             const double bearing = std::atan2(p.x - px, p.z - pz) * 180.0 / kPi64 + Uniform(headingError);
             const double turn = Wrap180(bearing - heading);
@@ -279,7 +300,8 @@ RunResult PlayOnce(const Route& route, uint32_t seed, std::mt19937::result_type 
             break;
         }
         const Seen& old = seen[size_t(std::max(0, frame - kReactionFrames))];
-        const uint8_t keys = person.Decide(route, frame, old, result.keys);
+        const Seen& older = seen[size_t(std::max(0, frame - kReactionFrames - kBlockedFrames))];
+        const uint8_t keys = person.Decide(route, frame, old, older, result.keys);
         result.keys.push_back(keys);
         std::memcpy(prevKeyState, keyState, sizeof keyState);
         keyState[VK_UP] = (keys & KeyUp) ? 0x80 : 0;
@@ -552,6 +574,13 @@ int RunPlaytest(const std::vector<std::string>& args)
     if (!startFault.empty()) {
         std::fprintf(stderr, "pellmoor-stage: %s (the game refuses the stage)\n", startFault.c_str());
         return 1;
+    }
+
+    for (int i = 0; i < placementCount; ++i) {  // the last player start is the player
+        if (placements[i].type == PlacePlayer) {
+            route.startX = placements[i].pos.x;
+            route.startZ = placements[i].pos.z;
+        }
     }
 
     FILE* trace = nullptr;
