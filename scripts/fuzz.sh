@@ -8,8 +8,10 @@
 # Seeds: the shipped data of build/data/ and the files the tests write (gathered by running
 # the tests of build/ once with PELLMOOR_SEED_DIR), and the committed regression inputs of
 # fuzz/regressions/TARGET/. Each target's corpus grows in build-fuzz/corpus/TARGET/ from run to
-# run; its log is build-fuzz/logs/TARGET.log. A crash or hang is written to
-# build-fuzz/artifacts/TARGET/ and fails the run.
+# run; its log is build-fuzz/logs/TARGET.log. Each target runs with its format's dictionary
+# (fuzz/dictionaries/TARGET.dict), on one thread, under a limit on any one allocation, on the
+# whole process's memory and on the time of one input: a crash, a hang, a single allocation above
+# 256 MB or a process above 1 GB is written to build-fuzz/artifacts/TARGET/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -52,7 +54,8 @@ run() {
     budget=(-seed=1 -runs="${checkRuns[$t]}" -max_total_time=600)
   fi
   local start=$SECONDS
-  if "$root/build-fuzz/fuzz/pellmoor-fuzz-$t" "${budget[@]}" -timeout=10 -max_len="${maxLength[$t]}" \
+  if OMP_NUM_THREADS=1 "$root/build-fuzz/fuzz/pellmoor-fuzz-$t" "${budget[@]}" -timeout=10 \
+      -malloc_limit_mb=256 -rss_limit_mb=1024 -dict="$root/fuzz/dictionaries/$t.dict" -max_len="${maxLength[$t]}" \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "${dirs[@]}" >"$root/build-fuzz/logs/$t.log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$root/build-fuzz/logs/$t.log")

@@ -12,6 +12,7 @@ play=(
   libfontconfig-dev fonts-ipafont-gothic        # finding the Japanese fixed-pitch font
   libepoxy-dev libgl1-mesa-dri libegl-mesa0     # OpenGL entry points; Mesa's software renderer
   libsquish-dev                                 # DXT blocks of DDS files
+  libpng-dev libjpeg62-turbo-dev                # PNG and JPEG texture files, header first
   xfonts-base                                   # fonts for SDL's X11 message boxes
 )
 tests=(

@@ -22,6 +22,18 @@ bool QuadrantMatches(int block, int8_t code)
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
 }
 
+// A block with fewer than four faces that have area (a stored normal) encloses nothing: its
+// faces cannot close a region, so no point lies inside it. Its faces with area can still be
+// crossed by a segment.
+bool HasVolume(int block)
+{
+    int faces = 0;
+    for (int face = 0; face < 6; face++) {
+        faces += IsZeroVector(faceNormals[block][face]) ? 0 : 1;
+    }
+    return faces >= 4;
+}
+
 // The angle test `float(acos(d)) > kFaceAngleLimit` on the dot product d of two unit vectors
 // holds exactly when -1 <= d < faceDotLimit (below -1 and above 1 acos gives no angle, and NaN
 // compares false). The arc cosine falls as d grows, so the d for which the rounded angle still
@@ -128,7 +140,7 @@ int IsPointInBlock(float x, float y, float z)
 {
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
             continue;
         }
         if (FirstOutsideFace(block, x, y, z) < 0) {
@@ -142,7 +154,7 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
 {
     int8_t code = QuadrantOf(x, z);
     for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code)) {
+        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
             continue;
         }
         int outside = FirstOutsideFace(block, x, y, z);

@@ -1,6 +1,8 @@
 // files.cpp: reads and checks the block and placement files, and takes them into the stage tables.
 #include "stage/stage.h"
 
+#include <windows.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,45 +16,71 @@ void ReadFloats(const unsigned char* bytes, float* out, int count)
     }
 }
 
-// Opens the file that directory + name means below `root` (ResolveDataPath). Null with the
-// fault written when it cannot be opened. `path` names the file in faults: the one found, or
-// directory + name.
-FILE* OpenStageFile(const char* root, const char* directory, const char* name, char* path, int pathSize, char* fault,
-                    int faultSize)
+// An open stage file: its handle, and whether a read of it has failed.
+struct StageFile {
+    HANDLE handle;
+    bool failed;
+};
+
+// Opens the file that directory + name means below `root` (ResolveDataPath). The open never
+// waits, and what it opened must be a regular file: a FIFO, a device or a socket of that name
+// is refused as a missing file is. False with the fault written when it cannot be opened.
+// `path` names the file in faults: the one found, or directory + name.
+bool OpenStageFile(const char* root, const char* directory, const char* name, StageFile* file, char* path, int pathSize,
+                   char* fault, int faultSize)
 {
-    FILE* file = nullptr;
+    file->handle = INVALID_HANDLE_VALUE;
+    file->failed = false;
     if (ResolveDataPath(root, directory, name, int(std::strlen(name)), path, pathSize)) {
-        file = std::fopen(path, "rb");
+        file->handle =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     }
-    if (file == nullptr) {
+    if (file->handle != INVALID_HANDLE_VALUE && GetFileType(file->handle) != FILE_TYPE_DISK) {
+        CloseHandle(file->handle);
+        file->handle = INVALID_HANDLE_VALUE;
+        std::snprintf(fault, size_t(faultSize), "%s: not a regular file", path);
+        return false;
+    }
+    if (file->handle == INVALID_HANDLE_VALUE) {
         std::snprintf(path, size_t(pathSize), "%s%s", directory, name);
         std::snprintf(fault, size_t(faultSize), "%s: cannot be opened", path);
+        return false;
     }
-    return file;
+    return true;
+}
+
+// Reads `size` bytes; false when the file ends first or the read fails (marked in the file).
+bool ReadBytes(StageFile* file, unsigned char* bytes, int size)
+{
+    DWORD read = 0;
+    if (!ReadFile(file->handle, bytes, DWORD(size), &read, NULL)) {
+        file->failed = true;
+        return false;
+    }
+    return read == DWORD(size);
 }
 
 // A header that could not be read whole: a read error, or a file too short to hold it.
 // Closes the file.
-void ReportShortHeader(FILE* file, const char* path, int headerSize, char* fault, int faultSize)
+void ReportShortHeader(StageFile* file, const char* path, int headerSize, char* fault, int faultSize)
 {
-    if (std::ferror(file)) {
+    if (file->failed) {
         std::snprintf(fault, size_t(faultSize), "%s: cannot be read", path);
     } else {
         std::snprintf(fault, size_t(faultSize), "%s: too short to hold its %d-byte header", path, headerSize);
     }
-    std::fclose(file);
+    CloseHandle(file->handle);
 }
 
 // Closes the file; false with the fault written when reading it failed (a short file only
 // ends the records early).
-bool CloseAfterReading(FILE* file, const char* path, char* fault, int faultSize)
+bool CloseAfterReading(StageFile* file, const char* path, char* fault, int faultSize)
 {
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    CloseHandle(file->handle);
+    if (file->failed) {
         std::snprintf(fault, size_t(faultSize), "%s: cannot be read", path);
     }
-    return !failed;
+    return !file->failed;
 }
 
 }  // namespace
@@ -88,18 +116,18 @@ int ReadBlockFile(const char* root, const char* directory, const char* name, Blo
                   int faultSize)
 {
     char path[256];
-    FILE* file = OpenStageFile(root, directory, name, path, sizeof path, fault, faultSize);
-    if (file == nullptr) {
+    StageFile file;
+    if (!OpenStageFile(root, directory, name, &file, path, sizeof path, fault, faultSize)) {
         return 0;
     }
     unsigned char header[kBlockHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
-        ReportShortHeader(file, path, kBlockHeaderSize, fault, faultSize);
+    if (!ReadBytes(&file, header, sizeof header)) {
+        ReportShortHeader(&file, path, kBlockHeaderSize, fault, faultSize);
         return 0;
     }
     const int count = ReadInt16(header + kBlockCountOffset);
     if (count < 0) {
-        std::fclose(file);
+        CloseHandle(file.handle);
         std::snprintf(fault, size_t(faultSize), "%s: negative block count %d", path, count);
         return 0;
     }
@@ -109,11 +137,11 @@ int ReadBlockFile(const char* root, const char* directory, const char* name, Blo
     const int wanted = count < kMaxBlocks ? count : kMaxBlocks;
     data->recordCount = 0;
     unsigned char record[kBlockRecordSize];
-    while (data->recordCount < wanted && std::fread(record, 1, sizeof record, file) == sizeof record) {
+    while (data->recordCount < wanted && ReadBytes(&file, record, sizeof record)) {
         DecodeBlockRecord(record, &data->records[data->recordCount]);
         data->recordCount++;
     }
-    if (!CloseAfterReading(file, path, fault, faultSize)) {
+    if (!CloseAfterReading(&file, path, fault, faultSize)) {
         return 0;
     }
 
@@ -145,18 +173,18 @@ int ReadPlacementFile(const char* root, const char* directory, const char* name,
                       int faultSize)
 {
     char path[256];
-    FILE* file = OpenStageFile(root, directory, name, path, sizeof path, fault, faultSize);
-    if (file == nullptr) {
+    StageFile file;
+    if (!OpenStageFile(root, directory, name, &file, path, sizeof path, fault, faultSize)) {
         return 0;
     }
     unsigned char header[kPlacementHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) {
-        ReportShortHeader(file, path, kPlacementHeaderSize, fault, faultSize);
+    if (!ReadBytes(&file, header, sizeof header)) {
+        ReportShortHeader(&file, path, kPlacementHeaderSize, fault, faultSize);
         return 0;
     }
     const int count = ReadInt16(header + kPlacementCountOffset);
     if (count < 0) {
-        std::fclose(file);
+        CloseHandle(file.handle);
         std::snprintf(fault, size_t(faultSize), "%s: negative placement count %d", path, count);
         return 0;
     }
@@ -165,11 +193,11 @@ int ReadPlacementFile(const char* root, const char* directory, const char* name,
     const int wanted = count < kMaxPlacements ? count : kMaxPlacements;
     data->recordCount = 0;
     unsigned char record[kPlacementRecordSize];
-    while (data->recordCount < wanted && std::fread(record, 1, sizeof record, file) == sizeof record) {
+    while (data->recordCount < wanted && ReadBytes(&file, record, sizeof record)) {
         DecodePlacementRecord(record, &data->records[data->recordCount]);
         data->recordCount++;
     }
-    if (!CloseAfterReading(file, path, fault, faultSize)) {
+    if (!CloseAfterReading(&file, path, fault, faultSize)) {
         return 0;
     }
 

@@ -105,6 +105,29 @@ bool FindEntry(const std::filesystem::path& folder, const std::u8string& segment
     return any;
 }
 
+// Whether `path`, every symlink in it resolved (as far as it exists), lies below `folder`
+// (itself resolved).
+bool StaysInFolder(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    auto r = root.begin();
+    auto t = target.begin();
+    for (; r != root.end(); ++r, ++t) {
+        if (t == target.end() || *r != *t) {
+            return false;
+        }
+    }
+    return t != target.end();
+}
+
 }  // namespace
 
 int ResolveDataPath(const char* root, const char* directory, const char* name, int nameLength, char* path, int pathSize)
@@ -191,6 +214,13 @@ int ResolveDataPath(const char* root, const char* directory, const char* name, i
         resolved += found;
     }
 
+    // Symlinks are followed only as far as the root reaches: the file, every link on the way
+    // resolved, must still lie below the root (itself resolved). Links between stage folders
+    // stay; one that leads out is refused as a missing file is.
+    const std::u8string rootFolder(reinterpret_cast<const char8_t*>(root), rootLength - 1);
+    if (!StaysInFolder(rootFolder.empty() ? std::u8string(u8"/") : rootFolder, std::filesystem::path(resolved))) {
+        return 0;
+    }
     if (int(resolved.size()) >= pathSize) {
         return 0;
     }

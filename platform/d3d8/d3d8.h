@@ -116,6 +116,8 @@ struct IDirect3DDevice8 : public IUnknown {
                                          D3DPOOL Pool, IDirect3DTexture8** ppTexture) = 0;
     virtual HRESULT WINAPI CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                               IDirect3DVertexBuffer8** ppVertexBuffer) = 0;
+    // Textures up to 4096 by 4096 texels, as cards of its time.
+    virtual HRESULT WINAPI GetDeviceCaps(D3DCAPS8* pCaps) = 0;
     virtual HRESULT WINAPI BeginScene() = 0;
     virtual HRESULT WINAPI EndScene() = 0;
     virtual HRESULT WINAPI Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,

@@ -17,6 +17,8 @@ struct SDL_Window;
 constexpr int kD3DStageCount = 8;
 constexpr int kD3DRenderStateCount = 256;
 constexpr int kD3DStageStateCount = 32;
+// The largest texture width or height the device takes, as cards of its time reported it.
+constexpr UINT kD3DMaxTextureSide = 4096;
 // Vertex attribute slots of every program the device builds.
 // Direct3D fills a pixel whose centre lies on a top edge and not one on a bottom edge; Mesa
 // settles those ties the other way. Everything drawn is raised by this fraction of a pixel
@@ -212,6 +214,7 @@ struct D3D8Device final : public IDirect3DDevice8 {
                                  IDirect3DTexture8** ppTexture) override;
     HRESULT WINAPI CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                       IDirect3DVertexBuffer8** ppVertexBuffer) override;
+    HRESULT WINAPI GetDeviceCaps(D3DCAPS8* pCaps) override;
     HRESULT WINAPI BeginScene() override;
     HRESULT WINAPI EndScene() override;
     HRESULT WINAPI Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
@@ -308,6 +311,25 @@ void VertexBufferOrphan(D3D8VertexBuffer* buffer);
 
 // test_controls.cpp: the controls of d3d8_test.h as the rest of the stand-in reads them.
 void TestCountLive(D3DTestObjectKind kind, int delta);
+
+// Whether an allocation of `bytes` may be tried under the test limit (D3DTestFailAllocationsAbove).
+bool TestAllocationAllowed(size_t bytes);
+
+// Resizes a vector that a file or a caller's size drives; false, with the vector as it was,
+// when the memory cannot be had (or the test limit refuses it). Never throws.
+template <typename T>
+bool ResizeOrFail(std::vector<T>* vector, size_t count)
+{
+    if (count > vector->max_size() || !TestAllocationAllowed(count * sizeof(T))) {
+        return false;
+    }
+    try {
+        vector->resize(count);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 bool TestTakeCreateDeviceFailure(D3DDEVTYPE type, DWORD behaviorFlags);
 bool TestDirect3DCreateFails(void);
 bool TestTakeResetFailure(void);

@@ -5,6 +5,8 @@
 
 #include <d3d8.h>
 
+#include <cstddef>
+
 // The game's back buffer size in pixels.
 #define D3DTEST_BACKBUFFER_WIDTH 640
 #define D3DTEST_BACKBUFFER_HEIGHT 480
@@ -54,7 +56,12 @@ int D3DTestResetCount(void);
 // Makes font look-ups find no font at all, so that D3DXCreateFontIndirect fails.
 void D3DTestHideFonts(bool hide);
 
-// Back to no hook, no requested failures, fonts visible, call counts 0. Live counts are
+// Makes every allocation of more than `bytes` that a file or a caller's size can drive (file
+// contents, decoded pictures, texture levels, vertex buffers, the image libraries' own) fail as
+// if memory had run out; 0 lifts the limit.
+void D3DTestFailAllocationsAbove(size_t bytes);
+
+// Back to no hook, no allocation limit, no requested failures, fonts visible, call counts 0. Live counts are
 // not touched (they follow the objects).
 void D3DTestResetControls(void);
 

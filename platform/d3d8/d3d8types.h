@@ -474,6 +474,14 @@ struct D3DDISPLAYMODE {
     D3DFORMAT Format;
 };
 
+// The device's capabilities: of the platform's record, the fields the stand-in reports.
+struct D3DCAPS8 {
+    D3DDEVTYPE DeviceType;
+    UINT AdapterOrdinal;
+    DWORD MaxTextureWidth;  // texels
+    DWORD MaxTextureHeight;
+};
+
 struct D3DLOCKED_RECT {
     INT Pitch;
     void* pBits;

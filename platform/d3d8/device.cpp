@@ -324,3 +324,15 @@ HRESULT WINAPI D3D8Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FV
     }
     return result;
 }
+
+HRESULT WINAPI D3D8Device::GetDeviceCaps(D3DCAPS8* pCaps)
+{
+    if (pCaps == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    pCaps->DeviceType = deviceType;
+    pCaps->AdapterOrdinal = 0;
+    pCaps->MaxTextureWidth = kD3DMaxTextureSide;
+    pCaps->MaxTextureHeight = kD3DMaxTextureSide;
+    return D3D_OK;
+}

@@ -21,8 +21,9 @@ struct Controls {
     bool hideFonts;
     int presentCount;
     int resetCount;
+    size_t allocationLimit;  // bytes; a larger allocation driven by a file fails (0: no limit)
 };
-Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0};
+Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0, 0};
 
 // CreateDevice attempts seen since the last reset of the controls, oldest first.
 constexpr int kCallRecordCapacity = 64;
@@ -209,8 +210,18 @@ void D3DTestHideFonts(bool hide)
 void D3DTestResetControls(void)
 {
     uint32_t generation = controls.lossGeneration;  // devices keep what they have seen
-    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0};
+    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0, 0};
     createDeviceCallCount = 0;
+}
+
+void D3DTestFailAllocationsAbove(size_t bytes)
+{
+    controls.allocationLimit = bytes;
+}
+
+bool TestAllocationAllowed(size_t bytes)
+{
+    return controls.allocationLimit == 0 || bytes <= controls.allocationLimit;
 }
 
 int D3DTestLiveCount(D3DTestObjectKind kind)

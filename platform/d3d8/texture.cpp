@@ -85,8 +85,8 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
                       D3DPOOL pool, D3D8Texture** out)
 {
     TexelFormat f = {0, 0, 0, 0};
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !FormatOf(format, &f) ||
-        (usage & ~DWORD(D3DUSAGE_DYNAMIC)) != 0 || pool > D3DPOOL_SCRATCH) {
+    if (width == 0 || height == 0 || width > kD3DMaxTextureSide || height > kD3DMaxTextureSide ||
+        !FormatOf(format, &f) || (usage & ~DWORD(D3DUSAGE_DYNAMIC)) != 0 || pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;
     }
     UINT fullChain = 1;
@@ -108,9 +108,15 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
     texture->width = width;
     texture->height = height;
     texture->levelCount = levels;
-    texture->levels.resize(levels);
-    for (UINT level = 0; level < levels; ++level) {
-        texture->levels[level].assign(size_t(TexturePitch(texture, level)) * LevelSize(height, level), 0);
+    // The levels' memory is had in full before OpenGL hears of the texture.
+    bool allocated = ResizeOrFail(&texture->levels, levels);
+    for (UINT level = 0; allocated && level < levels; ++level) {
+        allocated =
+            ResizeOrFail(&texture->levels[level], size_t(TexturePitch(texture, level)) * LevelSize(height, level));
+    }
+    if (!allocated) {
+        delete texture;
+        return E_OUTOFMEMORY;
     }
     DeviceMakeCurrent(device);
     glCreateTextures(GL_TEXTURE_2D, 1, &texture->glTexture);

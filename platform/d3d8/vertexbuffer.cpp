@@ -35,13 +35,16 @@ HRESULT VertexBufferCreate(D3D8Device* device, UINT length, DWORD usage, DWORD f
     if (buffer == nullptr) {
         return E_OUTOFMEMORY;
     }
+    if (!ResizeOrFail(&buffer->bytes, length)) {
+        delete buffer;
+        return E_OUTOFMEMORY;
+    }
     buffer->refs = 1;
     buffer->device = device;
     buffer->length = length;
     buffer->usage = usage;
     buffer->fvf = fvf;
     buffer->pool = pool;
-    buffer->bytes.assign(length, 0);
     DeviceMakeCurrent(device);
     glCreateBuffers(1, &buffer->glBuffer);
     glNamedBufferData(buffer->glBuffer, GLsizeiptr(length), buffer->bytes.data(), GL_STATIC_DRAW);

@@ -51,6 +51,10 @@ struct PALETTEENTRY {
 // Decodes a BMP, PNG, JPEG or DDS file into a D3DFMT_A8R8G8B8 texture with a full box-filtered
 // mip chain (width, height and mip levels 0 or D3DX_DEFAULT: from the file). On any failure
 // the result is negative and *ppTexture is left as it was.
+// What a picture file's headers say (size, levels, file format), read without decoding it;
+// D3DXERR_INVALIDDATA for a file the loader would refuse before decoding.
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
+
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
                                             UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
                                             DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,

@@ -2,6 +2,8 @@
 // level's texels (uncompressed layouts by their masks, DXT1/3/5 through libsquish).
 #include "d3dx8/image_decode.h"
 
+#include "d3d8/d3d8_private.h"
+
 #include <squish.h>
 
 #include <cstdint>
@@ -93,21 +95,12 @@ D3DFORMAT LayoutOf(const BYTE* file)
     return D3DFMT_UNKNOWN;
 }
 
-// A field of `bits` bits widened to 8 by repeating its high bits.
+// A field of `bits` bits widened to 8, rounding to the nearest (v * 255 / max), as the BMP
+// reader does.
 DWORD Widen(DWORD value, int bits)
 {
-    switch (bits) {
-    case 1:
-        return value ? 255 : 0;
-    case 4:
-        return value * 17;
-    case 5:
-        return (value << 3) | (value >> 2);
-    case 6:
-        return (value << 2) | (value >> 4);
-    default:
-        return value;
-    }
+    DWORD max = (1u << bits) - 1;
+    return (value * 255 + max / 2) / max;
 }
 
 DWORD ArgbOf(D3DFORMAT format, const BYTE* p)
@@ -202,7 +195,7 @@ size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height)
 // The pitch and linear-size fields are ignored: writers fill them in differently, and each
 // level's size follows from width, height and layout alone. Stored mip levels are checked to
 // be present but not read; the loader rebuilds the chain from the first level.
-HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+HRESULT ReadDds(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault)
 {
     if (size < 4 || bytes[0] != 'D' || bytes[1] != 'D' || bytes[2] != 'S' || bytes[3] != ' ') {
         return Refuse(fault, "not a DDS file (no \"DDS \" magic)");
@@ -223,7 +216,7 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
         return Refuse(fault, "DDS width or height is 0");
     }
     if (width > kMaxImageSide || height > kMaxImageSide) {
-        return Refuse(fault, "DDS picture larger than 8192 in a direction");
+        return RefuseImageSize(fault, width, height);
     }
     DWORD caps2 = ReadU32(bytes + kCaps2At);
     if ((caps2 & (kCaps2CubeMap | kCaps2Volume)) != 0 || ((flags & kFlagDepth) && ReadU32(bytes + kDepthAt) > 1)) {
@@ -261,7 +254,14 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
     image->fileFormat = D3DXIFF_DDS;
     image->fileTexelFormat = format;
     image->fileMipLevels = levels;
-    image->pixels.assign(size_t(width) * height, 0);
+    if (headerOnly) {
+        return D3D_OK;
+    }
+    image->pixels.clear();
+    if (!ResizeOrFail(&image->pixels, size_t(width) * height)) {
+        *fault = "DDS picture does not fit in memory";
+        return E_OUTOFMEMORY;
+    }
     if (format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5) {
         DecodeDxtBlocks(format, texels, width, height, image->pixels.data());
     } else {
@@ -271,4 +271,9 @@ HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const cha
         }
     }
     return D3D_OK;
+}
+
+HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault)
+{
+    return ReadDds(bytes, size, false, image, fault);
 }

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-// The largest width or height a picture may have.
-constexpr UINT kMaxImageSide = 8192;
+// The largest width or height a picture may have: the largest texture the device takes.
+constexpr UINT kMaxImageSide = 4096;
 
 // A decoded picture: rows from the top, one ARGB word (0xAARRGGBB) per pixel.
 struct DecodedImage {
@@ -20,12 +20,24 @@ struct DecodedImage {
     UINT fileMipLevels;         // levels the file holds (DDS), else 1
 };
 
-// Decodes a whole BMP, PNG, JPEG or DDS file held in memory. On failure the result is
-// negative, *fault names what is wrong (a static text) and *image is unspecified.
+// Decodes a whole BMP, PNG, JPEG or DDS file held in memory. Each picture's size is read
+// before memory is spent on it, and no picture may take more than a fixed budget to decode.
+// On failure the result is negative (E_OUTOFMEMORY when memory ran out, else
+// D3DXERR_INVALIDDATA), *fault names what is wrong (a text valid until the next decode) and
+// *image is unspecified. Never throws.
 HRESULT DecodeImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
 
-// The DDS container: the first level of an uncompressed or DXT1/3/5 texture (dds.cpp).
+// Only what a picture's headers say (its size, file format and levels), after every check that
+// comes before decoding: nothing is decoded and *image's pixels stay empty.
+HRESULT InspectImage(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+
+// The DDS container: the first level of an uncompressed or DXT1/3/5 texture (dds.cpp); with
+// `headerOnly`, its header alone.
 HRESULT DecodeDds(const BYTE* bytes, size_t size, DecodedImage* image, const char** fault);
+HRESULT ReadDds(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* image, const char** fault);
+
+// Refuses a picture too large in a direction, naming its size in the fault.
+HRESULT RefuseImageSize(const char** fault, DWORD width, DWORD height);
 
 // Bytes of one level of a DDS texture, from its size and layout alone (0 for an unknown layout).
 size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height);

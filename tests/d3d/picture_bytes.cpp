@@ -109,30 +109,19 @@ Bytes Bmp32(int width, int height, const std::vector<uint32_t>& pixels, bool alp
     return b;
 }
 
-Bytes Png(int width, int height, const std::vector<uint32_t>& pixels)
+Bytes PngRows(int width, int height, int bitDepth, int colourType, const Bytes& raw)
 {
     Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     Bytes header;
     PutBigU32(header, uint32_t(width));
     PutBigU32(header, uint32_t(height));
-    header.push_back(8);  // bit depth
-    header.push_back(6);  // RGBA
+    header.push_back(uint8_t(bitDepth));
+    header.push_back(uint8_t(colourType));
     header.push_back(0);
     header.push_back(0);
     header.push_back(0);
     PngChunk(b, "IHDR", header);
 
-    Bytes raw;  // filter byte 0, then R, G, B, A per pixel
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = pixels[size_t(y) * width + x];
-            raw.push_back(uint8_t(p >> 16));
-            raw.push_back(uint8_t(p >> 8));
-            raw.push_back(uint8_t(p));
-            raw.push_back(uint8_t(p >> 24));
-        }
-    }
     Bytes zlib = {0x78, 0x01, 0x01};  // one final stored block (fits: the pictures are tiny)
     PutU16(zlib, uint32_t(raw.size()));
     PutU16(zlib, uint32_t(~raw.size() & 0xffff));
@@ -146,6 +135,39 @@ Bytes Png(int width, int height, const std::vector<uint32_t>& pixels)
     PutBigU32(zlib, (s << 16) | a);
     PngChunk(b, "IDAT", zlib);
     PngChunk(b, "IEND", Bytes());
+    return b;
+}
+
+Bytes Png(int width, int height, const std::vector<uint32_t>& pixels)
+{
+    Bytes raw;  // filter byte 0, then R, G, B, A per pixel
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[size_t(y) * width + x];
+            raw.push_back(uint8_t(p >> 16));
+            raw.push_back(uint8_t(p >> 8));
+            raw.push_back(uint8_t(p));
+            raw.push_back(uint8_t(p >> 24));
+        }
+    }
+    return PngRows(width, height, 8, 6, raw);
+}
+
+Bytes BmpWithData(int width, int height, int bits, uint32_t compression, const std::vector<uint32_t>& palette,
+                  const Bytes& data)
+{
+    Bytes b;
+    BmpHeaders(b, 40, width, height, bits, compression, uint32_t(palette.size() * 4 + data.size()));
+    const uint32_t dataAt = uint32_t(14 + 40 + palette.size() * 4);
+    for (int i = 0; i < 4; ++i) {
+        b[10 + i] = uint8_t(dataAt >> (8 * i));
+        b[46 + i] = uint8_t(palette.size() >> (8 * i));
+    }
+    for (uint32_t colour : palette) {
+        PutU32(b, colour & 0x00ffffff);
+    }
+    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 

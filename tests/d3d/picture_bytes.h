@@ -18,6 +18,13 @@ Bytes Bmp24(int width, int height, const std::vector<uint32_t>& pixels);
 Bytes Bmp32(int width, int height, const std::vector<uint32_t>& pixels, bool alphaMask);
 // An 8-bit RGBA PNG with stored (uncompressed) deflate blocks.
 Bytes Png(int width, int height, const std::vector<uint32_t>& pixels);
+// A PNG of any bit depth and colour type from its rows as stored (each a filter byte, then
+// the samples, big-endian).
+Bytes PngRows(int width, int height, int bitDepth, int colourType, const Bytes& raw);
+// A BMP with a 40-byte header, a palette (its colour count written, none when empty) and
+// the pixel data as given (rows or a run-length stream, by `compression`).
+Bytes BmpWithData(int width, int height, int bits, uint32_t compression, const std::vector<uint32_t>& palette,
+                  const Bytes& data);
 
 // A DDS header and the data after it. `fourCC` 0 means an uncompressed layout given by the
 // bit count and masks (alpha mask 0: no alpha pixels flag).

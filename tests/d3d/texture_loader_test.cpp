@@ -416,11 +416,11 @@ TEST_F(TextureLoading, BadDdsFilesFailCleanly)
              d.resize(4096);
          }),
          "more mip levels"},
-        {"DDS wider than 8192", SmallDds([](DdsHeader& h, Bytes&) {
-             h.width = 8193;
+        {"DDS wider than 4096", SmallDds([](DdsHeader& h, Bytes&) {
+             h.width = 4097;
              h.height = 1;
          }),
-         "larger than 8192"},
+         "4097x1 is larger than 4096 texels on a side"},
         {"DDS of width 0", SmallDds([](DdsHeader& h, Bytes&) { h.width = 0; }), "is 0"},
         {"DDS unknown layout", SmallDds([](DdsHeader& h, Bytes&) { h.fourCC = 0x32495441; }),
          "layout unknown"},  // "ATI2"
@@ -433,8 +433,8 @@ TEST_F(TextureLoading, BadDdsFilesFailCleanly)
          }),
          "layout unknown"},
         {"DDS huge claimed size", SmallDds([](DdsHeader& h, Bytes&) {
-             h.width = 8192;
-             h.height = 8192;
+             h.width = 4096;
+             h.height = 4096;
          }),
          "fewer bytes than its levels need"},
     });
@@ -445,7 +445,7 @@ TEST_F(TextureLoading, BadBmpFilesFailCleanly)
     Bytes bmp = Bmp24(3, 3, std::vector<uint32_t>(9, 0xFF123456));
     ExpectEachFailsCleanly({
         {"BMP rows cut short", Cut(bmp, bmp.size() - 3), "fewer bytes than its rows need"},
-        {"BMP taller than 8192", Patched(bmp, 22, {0x01, 0x20, 0x00, 0x00}), "larger than 8192"},
+        {"BMP taller than 4096", Patched(bmp, 22, {0x01, 0x10, 0x00, 0x00}), "3x4097 is larger than 4096 texels"},
         {"BMP header cut short", Cut(bmp, 20), "BMP header cut short"},
     });
 }
@@ -455,9 +455,34 @@ TEST_F(TextureLoading, BadPngFilesFailCleanly)
     Bytes png = Png(3, 3, std::vector<uint32_t>(9, 0xFF123456));
     ExpectEachFailsCleanly({
         {"PNG cut short", Cut(png, png.size() - 20), "cannot be decoded"},
-        {"PNG wider than 8192", Patched(png, 16, {0x00, 0x00, 0x20, 0x01}), "larger than 8192"},
+        {"PNG wider than 4096", Patched(png, 16, {0x00, 0x00, 0x10, 0x01}), "4097x3 is larger than 4096 texels"},
         {"PNG damaged data", Patched(png, 45, {0xde, 0xad, 0xbe, 0xef}), "cannot be decoded"},
     });
+}
+
+// The JPEG with its frame header's size changed (the first SOF0 or SOF2 marker's fields).
+Bytes WithFrameSize(Bytes b, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < b.size(); ++i) {
+        if (b[i] == 0xff && (b[i + 1] == 0xc0 || b[i + 1] == 0xc2)) {
+            b[i + 5] = uint8_t(height >> 8);
+            b[i + 6] = uint8_t(height);
+            b[i + 7] = uint8_t(width >> 8);
+            b[i + 8] = uint8_t(width);
+            return b;
+        }
+    }
+    return b;
+}
+
+// The JPEG with a TEM marker, then what a reader that took a length after it would skip over
+// (a comment holding a 1 by 1 frame), after its start-of-image marker.
+Bytes WithTem(Bytes b)
+{
+    const Bytes tem = {0xff, 0x01, 0x00, 0x04, 0xff, 0xfe, 0x00, 0x0d, 0xff, 0xc0, 0x00,
+                       0x0b, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00};
+    b.insert(b.begin() + 2, tem.begin(), tem.end());
+    return b;
 }
 
 TEST_F(TextureLoading, BadJpegFilesFailCleanly)
@@ -469,9 +494,12 @@ TEST_F(TextureLoading, BadJpegFilesFailCleanly)
     }
     ASSERT_GT(jpeg.size(), 100u);
     ExpectEachFailsCleanly({
-        {"JPEG cut short", Cut(jpeg, jpeg.size() - 40), "past the end"},
+        {"JPEG cut short", Cut(jpeg, jpeg.size() - 40), "cut short"},
         {"JPEG scan data without its end", Cut(jpeg, jpeg.size() - 2), "no end-of-image marker"},
-        {"JPEG header only", Cut(jpeg, 20), "cut short before its scan"},
+        {"JPEG header only", Cut(jpeg, 20), "cut short"},
+        {"JPEG 20000 by 20000", WithFrameSize(jpeg, 20000, 20000), "20000x20000 is larger than 4096 texels on a side"},
+        // A TEM marker carries no length: the frame after it is the one the library decodes.
+        {"JPEG frame behind a TEM marker", WithTem(WithFrameSize(jpeg, 4097, 8)), "4097x8 is larger than 4096"},
     });
 }
 
@@ -521,6 +549,149 @@ TEST_F(TextureLoading, SavedBackBufferPngLoadsBack)
     EXPECT_EQ(texels[0], 0xFF336699u);
     EXPECT_EQ(texels.back(), 0xFF336699u);
     texture->Release();
+}
+
+}  // namespace
+
+namespace {
+
+Bytes ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(PELLMOOR_D3D_FIXTURES) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 5-, 6- and 4-bit channels and 16-bit samples widen to the nearest 8-bit value: 3 of 31 is
+// 25 (not 24), 4 of 31 is 33 (not 32), 15 of 63 is 61 (not 60); 129 of 65535 is 1, 128 is 0.
+TEST_F(TextureLoading, ChannelsWidenToTheNearest)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<DWORD> want;
+    };
+    Bytes bmp555;
+    PutU16(bmp555, (4u << 10) | (3u << 5) | 31u);  // one 16-bit texel, the row padded to 4 bytes
+    PutU16(bmp555, 0);
+    DdsHeader r5g6b5;
+    r5g6b5.bitCount = 16;
+    r5g6b5.masks[0] = 0xf800;
+    r5g6b5.masks[1] = 0x7e0;
+    r5g6b5.masks[2] = 0x1f;
+    r5g6b5.masks[3] = 0;
+    Bytes texel565;
+    PutU16(texel565, (3u << 11) | (15u << 5) | 4u);
+    const Bytes grey16 = {0, 0x00, 0x80, 0x00, 0x81, 0xff, 0xff};  // filter 0, then 128, 129, 65535
+    const std::vector<Case> cases = {
+        {"BMP X1R5G5B5", BmpWithData(1, 1, 16, 0, {}, bmp555), {0xFF2119FF}},
+        {"DDS R5G6B5", Dds(r5g6b5, texel565), {0xFF193D21}},
+        {"PNG 16-bit grey", PngRows(3, 1, 16, 0, grey16), {0xFF000000, 0xFF010101, 0xFFFFFFFF}},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(Load(Write("widen.bin", c.file), &texture), D3D_OK) << c.name;
+        ExpectTexels(Level(texture, 0), c.want, 0, c.name);
+        texture->Release();
+    }
+}
+
+// Run-length BMPs index their palette as uncompressed ones do: an index past it is refused.
+TEST_F(TextureLoading, RunLengthBmpsStayInTheirPalette)
+{
+    const std::vector<uint32_t> two = {0x000000ff, 0x0000ff00};  // blue, green
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(Load(Write("rle8.bmp", BmpWithData(2, 1, 8, 1, two, {0x02, 0x01, 0x00, 0x01})), &texture), D3D_OK);
+    ExpectTexels(Level(texture, 0), {0xFF00FF00, 0xFF00FF00}, 0, "RLE8 run");
+    texture->Release();
+    ASSERT_EQ(Load(Write("rle4.bmp", BmpWithData(4, 1, 4, 2, two, {0x04, 0x10, 0x00, 0x01})), &texture), D3D_OK);
+    ExpectTexels(Level(texture, 0), {0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF0000FF}, 0, "RLE4 run");
+    texture->Release();
+    ExpectEachFailsCleanly({
+        {"RLE8 run past the palette", BmpWithData(2, 1, 8, 1, two, {0x02, 0x05, 0x00, 0x01}), "beyond its palette"},
+        {"RLE8 absolute texel past the palette",
+         BmpWithData(3, 1, 8, 1, two, {0x00, 0x03, 0x00, 0x01, 0x05, 0x00, 0x00, 0x01}), "beyond its palette"},
+        {"RLE4 run past the palette", BmpWithData(4, 1, 4, 2, two, {0x04, 0x12, 0x00, 0x01}), "beyond its palette"},
+    });
+}
+
+// A picture that cannot be loaded says so on standard error, once, naming the file and the fault.
+TEST_F(TextureLoading, RefusalsNameTheFileAndTheFault)
+{
+    Bytes png = Png(3, 3, std::vector<uint32_t>(9, 0xFF123456));
+    png = Patched(png, 16, {0x00, 0x00, 0x4e, 0x20});  // 20000 wide
+    png = Patched(png, 20, {0x00, 0x00, 0x4e, 0x20});
+    const std::string path = Write("sky.png", png);
+    IDirect3DTexture8* texture = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(path, &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": 20000x20000 is larger than 4096 texels on a side\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(FAILED(Load(folder + "/missing.png", &texture)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), folder + "/missing.png: no such file\n");
+    EXPECT_EQ(texture, nullptr);
+}
+
+// The device takes textures up to 4096 on a side, and says so.
+TEST_F(TextureLoading, DeviceReportsItsLargestTexture)
+{
+    D3DCAPS8 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.MaxTextureWidth, 4096u);
+    EXPECT_EQ(caps.MaxTextureHeight, 4096u);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(4097, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+}
+
+// With allocations above a size failing, each load that needs more is refused with
+// E_OUTOFMEMORY, whichever allocation it is (the file, libpng's own state, the decoded
+// texels, the texture's levels, a vertex buffer), leaves the out texture alone and leaks nothing.
+TEST_F(TextureLoading, AllocationFailuresAreRefusedCleanly)
+{
+    DdsHeader dxt1;
+    dxt1.width = 32;
+    dxt1.height = 32;
+    dxt1.fourCC = 0x31545844;  // "DXT1"
+    struct Case {
+        const char* name;
+        Bytes file;
+        size_t limit;  // bytes
+    };
+    const std::vector<Case> cases = {
+        {"the file itself", Bmp24(32, 32, std::vector<uint32_t>(32 * 32, 0xFF102030)), 1024},
+        {"BMP texels", Bmp24(32, 32, std::vector<uint32_t>(32 * 32, 0xFF102030)), 3500},
+        {"PNG reader state", Png(16, 16, std::vector<uint32_t>(16 * 16, 0xFF102030)), 2048},
+        {"JPEG texels", ReadFixture("halves.jpg"), 800},
+        {"DDS texels", Dds(dxt1, Bytes(32 * 32 / 2, 0)), 1024},
+    };
+    IDirect3DTexture8* const sentinel = reinterpret_cast<IDirect3DTexture8*>(0x1234);
+    for (const Case& c : cases) {
+        const std::string path = Write("tight.bin", c.file);
+        if (c.limit > 1024) {
+            ASSERT_LE(c.file.size(), c.limit) << c.name << ": the file must be read";
+        }
+        D3DTestFailAllocationsAbove(c.limit);
+        IDirect3DTexture8* texture = sentinel;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Load(path, &texture), E_OUTOFMEMORY) << c.name;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("memory"), std::string::npos) << c.name;
+        EXPECT_EQ(texture, sentinel) << c.name;
+        EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), 0) << c.name;
+        D3DTestFailAllocationsAbove(0);
+        texture = nullptr;
+        ASSERT_EQ(Load(path, &texture), D3D_OK) << c.name << ", with no limit";
+        texture->Release();
+    }
+    D3DTestFailAllocationsAbove(1024);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), E_OUTOFMEMORY);
+    EXPECT_EQ(texture, nullptr);
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(4096, 0, 0x142, D3DPOOL_MANAGED, &buffer), E_OUTOFMEMORY);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), 0);
+    EXPECT_EQ(D3DTestLiveCount(D3DTestVertexBuffer), 0);
+    D3DTestFailAllocationsAbove(0);
 }
 
 }  // namespace

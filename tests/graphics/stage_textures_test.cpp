@@ -127,3 +127,68 @@ TEST_F(StageTextures, AFolderCopiedFromWindowsFindsEveryPicture)
 }
 
 }  // namespace
+
+namespace {
+
+// A 4096 by 4096 run-length BMP that ends at once: 64 bytes that decode to 64 MB of texels.
+std::vector<uint8_t> LargestRunLengthBmp(uint32_t colour)
+{
+    std::vector<uint8_t> b = {'B', 'M'};
+    auto put = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    put(64, 4);
+    put(0, 4);
+    put(14 + 40 + 8, 4);  // the data after the headers and a palette of two
+    put(40, 4);
+    put(4096, 4);
+    put(4096, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4);  // RLE8
+    put(2, 4);
+    put(0, 4);
+    put(0, 4);
+    put(2, 4);  // colours used
+    put(0, 4);
+    put(colour & 0xffffff, 4);
+    put(colour & 0xffffff, 4);
+    b.push_back(0);
+    b.push_back(1);  // end of picture
+    return b;
+}
+
+// The stage's ten textures together take at most 512 MB, each level counted twice (the managed
+// copy and the device's): of three 4096 by 4096 pictures (171 MB each) two load, and the third
+// is refused from its header before it is decoded, named once on standard error, its slot
+// keeping its texture.
+TEST_F(StageTextures, TheStageTexturesKeepWithinTheirBudget)
+{
+    SetUpGame();
+    for (const char* name : {"big0.bmp", "big1.bmp", "big2.bmp"}) {
+        WriteFileBytes(std::string("data/map/") + name, LargestRunLengthBmp(0xFF00FF00));
+    }
+    TestStage stage = FirstStage();
+    stage.textureNames[0] = "big0.bmp";
+    stage.textureNames[1] = "big1.bmp";
+    stage.textureNames[2] = "big2.bmp";
+    stage.textureNames[3] = "wall.bmp";
+    WriteStage(1, stage);
+    IDirect3DTexture8* before[kTextureCount];
+    std::memcpy(before, textures, sizeof before);
+    stageNumber = 1;
+    testing::internal::CaptureStderr();
+    LoadStage();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ScriptedBoxCount(), 0);
+    EXPECT_EQ(FirstTexel(textures[0]), 0xFF00FF00u);
+    EXPECT_EQ(FirstTexel(textures[1]), 0xFF00FF00u);
+    EXPECT_EQ(textures[2], before[2]);
+    EXPECT_EQ(FirstTexel(textures[3]), 0xFFFF0000u);  // a small one still fits
+    EXPECT_EQ(said, "./data/map/big2.bmp: 171 MB of texture would take the stage's textures past 512 MB\n");
+    EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), kTextureCount);
+}
+
+}  // namespace

@@ -376,3 +376,48 @@ TEST_F(Pyramid, SegmentsCrossItsSidesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks whose faces collapse so that fewer than four have area enclose nothing: no point is
+// inside them, no probe finds them, and no entry face is written for them; a well-formed
+// wedge with a collapsed edge (five faces with area) stays solid.
+TEST(BlocksWithoutVolume, ContainNoPoint)
+{
+    const D3DXVECTOR3 o(0.5f, 0.5f, 0.5f);
+    const D3DXVECTOR3 point[8] = {o, o, o, o, o, o, o, o};
+    const D3DXVECTOR3 line[8] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0},
+                                 {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    // A flat square across the axes: only its top and bottom faces have area.
+    const D3DXVECTOR3 flat[8] = {{-1, 0.5f, -1}, {1, 0.5f, -1}, {1, 0.5f, 1}, {-1, 0.5f, 1},
+                                 {-1, 0.5f, -1}, {1, 0.5f, -1}, {1, 0.5f, 1}, {-1, 0.5f, 1}};
+    const float tiny = 1e-40f;  // subnormal: every cross product underflows to zero
+    const D3DXVECTOR3 subnormal[8] = {{0, 0, 0},    {tiny, 0, 0},    {tiny, 0, tiny},    {0, 0, tiny},
+                                      {0, tiny, 0}, {tiny, tiny, 0}, {tiny, tiny, tiny}, {0, tiny, tiny}};
+    struct Case {
+        const char* what;
+        const D3DXVECTOR3 (*corners)[8];
+        D3DXVECTOR3 probe;
+    };
+    const Case cases[] = {
+        {"all corners equal", &point, {0.5f, 0.5f, 0.5f}},
+        {"corners on one line", &line, {1.5f, 0.0f, 0.0f}},
+        {"a flat square straddling the axes", &flat, {0.3f, 0.5f, -0.2f}},
+        {"subnormal corners", &subnormal, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        ClearWorld();
+        PutBlocks({CornerBlock(*c.corners)});
+        for (const D3DXVECTOR3& p : {c.probe, D3DXVECTOR3(3.0f, 2.0f, 1.0f), D3DXVECTOR3(-2.0f, 0.1f, -3.0f)}) {
+            EXPECT_EQ(IsPointInBlock(p.x, p.y, p.z), 0) << c.what;
+            int8_t face = -1;
+            lastOutsideFace[0][7] = 5;
+            EXPECT_EQ(FindBlockAt(p.x, p.y, p.z, 7, &face), -1) << c.what;
+            EXPECT_EQ(lastOutsideFace[0][7], 5) << c.what << ": no entry-face bookkeeping";
+            float x = p.x + 0.1f, y = p.y, z = p.z;
+            EXPECT_EQ(ResolveWallContact(p.x, p.y, p.z, &x, &y, &z, p.x, p.y, p.z, 7), 0) << c.what;
+        }
+    }
+}
+
+}  // namespace

@@ -14,7 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -281,6 +288,46 @@ const NameCase kNamesJoinedOrByDrive[kStageTextureCount] = {
     {"", nullptr, 0},
 };
 
+// Special files and symlinks, made by the cases below in the working folder. Nothing of them
+// may make a load wait, and a symlink leads only where its target, resolved, is in ./data/.
+void MakeFifo(const std::string& path)
+{
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+void MakeSocket(const std::string& path)
+{
+    std::filesystem::remove(path);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(s);  // the socket's file stays
+}
+
+void MakeLink(const std::string& target, const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::create_symlink(target, path);
+}
+
+const NameCase kNamesSpecial[kStageTextureCount] = {
+    {"pipe.png", "./data/map/pipe.png", 0},                            // a FIFO: the slot keeps its texture
+    {"socket.png", "./data/map/socket.png", 0},                        // a socket
+    {"zero.png", nullptr, 0},                                          // a symlink to /dev/zero, out of ./data/
+    {"out.png", nullptr, 0},                                           // a symlink to a picture beside ./data/
+    {"outside/x.png", nullptr, 0},                                     // through a folder symlink that leads out
+    {"linked.png", "./data/map/linked.png", kNearbyColour},            // a symlink within the folder
+    {"shared/wall.png", "./data/map/shared/wall.png", kNearbyColour},  // a folder symlink to another stage folder
+    {"loop.png", nullptr, 0},                                          // a symlink to itself
+    {"", nullptr, 0},
+    {"", nullptr, 0},
+};
+
 // ---- The block file ----
 
 const BadFileCase kBadBlockFiles[] = {
@@ -297,7 +344,69 @@ const BadFileCase kBadBlockFiles[] = {
          WriteFileBytes(PlacementFilePath(2), p);
          return false;
      },
-     "./data/map/stage2.bd1: cannot be read", nullptr},
+     "./data/map/stage2.bd1: cannot be opened", nullptr},
+    {"a FIFO",
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+         MakeFifo(BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     "./data/map/stage2.bd1: not a regular file", nullptr},
+    {"a symlink to a FIFO",
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+         MakeFifo("data/map/pipe.bd1");
+         MakeLink("pipe.bd1", BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     "./data/map/stage2.bd1: not a regular file", nullptr},
+    {"a socket",
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+         MakeSocket(BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     "./data/map/stage2.bd1: cannot be opened", nullptr},
+    {"a symlink to a device",
+     [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
+         MakeLink("/dev/zero", BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     "./data/map/stage2.bd1: cannot be opened", nullptr},
+    {"a symlink out of ./data/ to a good block file",
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+         WriteFileBytes("outside.bd1", b);
+         MakeLink("../../outside.bd1", BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     "./data/map/stage2.bd1: cannot be opened", nullptr},
+    {"a symlink to a block file in another stage folder",
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+         std::filesystem::create_directories("data/other");
+         WriteFileBytes("data/other/stage.bd1", b);
+         MakeLink("../other/stage.bd1", BlockFilePath(2));
+         WriteFileBytes(PlacementFilePath(2), p);
+         return false;
+     },
+     nullptr, [] {}},
+    {"texture files that are special or lead out of ./data/",
+     [](TestStage& s, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+         MakeFifo("data/map/pipe.png");
+         MakeSocket("data/map/socket.png");
+         MakeLink("/dev/zero", "data/map/zero.png");
+         MakeLink("../../secret.png", "data/map/out.png");
+         MakeLink("../..", "data/map/outside");
+         MakeLink("wall.png", "data/map/linked.png");
+         std::filesystem::create_directories("data/other");
+         WriteBmp("data/other/wall.png", SolidPicture(4, 4, kNearbyColour));
+         MakeLink("../other", "data/map/shared");
+         MakeLink("loop.png", "data/map/loop.png");
+         PutNames(s, kNamesSpecial);
+         return Rewrite(s, b, p);
+     },
+     nullptr, [] { CheckNames(kNamesSpecial); }},
     {"empty",
      [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
          b.clear();
@@ -467,6 +576,21 @@ const BadFileCase kBadPlacementFiles[] = {
          return false;
      },
      "./data/map/stage2.pd1: cannot be opened", nullptr},
+    {"a FIFO",
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>&) {
+         WriteFileBytes(BlockFilePath(2), b);
+         MakeFifo(PlacementFilePath(2));
+         return false;
+     },
+     "./data/map/stage2.pd1: not a regular file", nullptr},
+    {"a symlink out of ./data/ to a good placement file",
+     [](TestStage&, std::vector<uint8_t>& b, std::vector<uint8_t>& p) {
+         WriteFileBytes(BlockFilePath(2), b);
+         WriteFileBytes("outside.pd1", p);
+         MakeLink("../../outside.pd1", PlacementFilePath(2));
+         return false;
+     },
+     "./data/map/stage2.pd1: cannot be opened", nullptr},
     {"empty",
      [](TestStage&, std::vector<uint8_t>&, std::vector<uint8_t>& p) {
          p.clear();
@@ -620,7 +744,11 @@ protected:
                 WriteFileBytes(PlacementFilePath(2), placementBytes);
             }
             boxes = ScriptedBoxCount();
+            const auto start = std::chrono::steady_clock::now();
             Load(2);
+            // Reported, not judged (a FIFO that blocked would never get here).
+            std::printf("%s: %.1f ms\n", c.what,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 
             EXPECT_EQ(stageNumber, 2);
             if (c.message != nullptr) {

@@ -9,6 +9,8 @@
 
 #include <SDL_image.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -401,6 +403,34 @@ TEST(StageTool, CheckFindsTexturesNamedOnWindowsAsTheGameDoes)
     checked = Stage("check data/map/win.bd1 data/map/win.pd1");
     EXPECT_EQ(checked.status, 1) << checked.out;
     EXPECT_NE(checked.out.find("missing from the stage directory"), std::string::npos) << checked.out;
+}
+
+// Every texture is decoded as the game decodes it: one the game would refuse is a finding
+// that names its slot and the decoder's fault.
+TEST(StageTool, CheckDecodesEveryTexture)
+{
+    ScopedStageFolder folder;
+    WriteText("pics.stage",
+              "texture 0 good.bmp\ntexture 1 huge.bmp\ntexture 2 broken.bmp\ntexture 3 pipe.bmp\n"
+              "box -20 0 -20 40 10 40\nplayer 5 10 0\ngoal 10 10 10\n");
+    ASSERT_EQ(Stage("build pics.stage data/map").status, 0);
+    WriteBmp("data/map/good.bmp", SolidPicture(4, 4, 0xFF808080));
+    std::vector<uint8_t> huge = ReadBytes("data/map/good.bmp");
+    PutInt16(huge, 18, 5000);  // width and height in the info header
+    PutInt16(huge, 22, 5000);
+    WriteFileBytes("data/map/huge.bmp", huge);
+    WriteFileBytes("data/map/broken.bmp", std::vector<uint8_t>(huge.begin(), huge.begin() + 20));
+    ASSERT_EQ(mkfifo("data/map/pipe.bmp", 0600), 0);
+    ToolOutcome checked = Stage("check data/map/pics.bd1 data/map/pics.pd1");
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_EQ(checked.out.find("texture 0"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("finding: texture 1 \"huge.bmp\": 5000x5000 is larger than 4096 texels on a side"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("finding: texture 2 \"broken.bmp\": BMP header cut short"), std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("finding: texture 3 \"pipe.bmp\": "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("pipe.bmp: not a regular file"), std::string::npos) << checked.out;
 }
 
 // Files the game refuses to play, made by hand: check says so with the game's own words.

@@ -2,6 +2,8 @@
 // field in the layout of stage_format.h, read with the game's own record decoders.
 #include "stage_tool.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -50,22 +52,45 @@ std::vector<uint8_t> EncodePlacementFile(const StageFiles& stage)
     return out;
 }
 
+// Stage files and pictures are far smaller; a larger file is refused rather than read.
+constexpr size_t kMaxReadBytes = size_t(128) << 20;
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Opened without waiting, and read only when the handle is a regular file: a FIFO or a
+    // device of that name never blocks the tool.
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
         *error = path + ": cannot be opened";
         return false;
     }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        *error = path + ": not a regular file";
+        return false;
+    }
     bytes->clear();
+    bool failed = false;
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &n, NULL)) {
+            failed = true;
+            *error = path + ": cannot be read";
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (bytes->size() + n > kMaxReadBytes) {
+            failed = true;
+            *error = path + ": larger than any stage file or picture (128 MB)";
+            break;
+        }
         bytes->insert(bytes->end(), chunk, chunk + n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        *error = path + ": cannot be read";
+    }
+    CloseHandle(file);
     return !failed;
 }
 

@@ -5,6 +5,8 @@
 
 #include <simulation/simulation.h>
 
+#include <image_decode.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -439,7 +441,8 @@ void CheckPlacements(Report* r)
 }
 
 // Each name looked up as the game looks it up (names written on Windows included: backslashes,
-// code page 932, any letter case), the stage's folder standing for data/map/.
+// code page 932, any letter case, symlinks only within the data folder), the stage's folder
+// standing for data/map/, and the file decoded as the game decodes it.
 void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextureCount], Report* r)
 {
     const std::string directory = DirectoryOf(blockPath);
@@ -462,8 +465,22 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             continue;
         }
         std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
             r->Finding(Format("texture %d \"%s\": missing from the stage directory %s", t, name, directory.c_str()));
+            continue;
+        }
+        // Decoded as the game decodes it: whatever the game would refuse is a finding.
+        std::vector<uint8_t> bytes;
+        std::string fault;
+        if (!ReadWholeFile(path, &bytes, &fault)) {
+            r->Finding(Format("texture %d \"%s\": %s", t, name, fault.c_str()));
+            continue;
+        }
+        DecodedImage image;
+        const char* decodeFault = nullptr;
+        if (FAILED(DecodeImage(bytes.data(), bytes.size(), &image, &decodeFault))) {
+            r->Finding(
+                Format("texture %d \"%s\": %s", t, name, decodeFault != nullptr ? decodeFault : "cannot be decoded"));
         }
     }
 }
