@@ -293,6 +293,15 @@ struct Fault {
     const char* finding;   // expected in a "finding:" line
 };
 
+// A case's description as a test name: letters and digits, the rest "_".
+std::string CaseName(const char* what)
+{
+    std::string name = what;
+    for (char& c : name)
+        c = std::isalnum((unsigned char)c) ? c : '_';
+    return name;
+}
+
 class CheckFinds : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(CheckFinds, TheFault)
@@ -344,14 +353,39 @@ INSTANTIATE_TEST_SUITE_P(
               "enemy 8 10 1\nenemy 9 10 1\nenemy 10 10 1\nenemy 11 10 1\nenemy 12 10 1\nenemy 13 10 1\nenemy 14 10 1\n"
               "enemy 15 10 1\nenemy 16 10 1\nenemy 17 10 1\nenemy 18 10 1\nenemy 19 10 1\nenemy -1 10 -1\n",
               "21 actor placements: only the first 20 are spawned"}),
-    [](const ::testing::TestParamInfo<Fault>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            c = std::isalnum((unsigned char)c) ? c : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<Fault>& info) { return CaseName(info.param.what); });
 
-// Files the game refuses to play, made by hand: check says so with the game's own words.
+// What check notes but does not count as a fault: the stage passes, and each note is listed.
+struct Notes {
+    const char* what;
+    const char* addition;            // source lines added to the good stage
+    std::vector<const char*> notes;  // each expected in a "note:" line
+};
+
+class CheckNotes : public ::testing::TestWithParam<Notes> {};
+
+TEST_P(CheckNotes, WithoutAFinding)
+{
+    ScopedStageFolder folder;
+    ASSERT_EQ(BuildStage(std::string(kGoodStage) + GetParam().addition).status, 0);
+    ToolOutcome checked = Stage("check map/test.bd1 map/test.pd1");
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("finding:"), std::string::npos) << checked.out;
+    for (const char* note : GetParam().notes) {
+        EXPECT_NE(checked.out.find(std::string("note: ") + note), std::string::npos) << checked.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CheckNotes,
+                         ::testing::Values(Notes{"a wedge's collapsed face",
+                                                 "wedge -10 10 -10 10 10 5 +x\n",
+                                                 {"block 1 face 5: no area (its corners meet)"}},
+                                           Notes{"a wall standing on a floor, and a seam",
+                                                 "box -10 10 -10 5 5 5\nbox 20 0 -20 40 10 40\n",
+                                                 {"block 1 stands exactly on block 0's top",
+                                                  "blocks 0 and 2 meet face to face"}}),
+                         [](const ::testing::TestParamInfo<Notes>& info) { return CaseName(info.param.what); });
+
 // A stage folder copied from Windows: the texture name's backslash and letter case are found as
 // the game finds them, when the stage lies in a data/map/ folder.
 TEST(StageTool, CheckFindsTexturesNamedOnWindowsAsTheGameDoes)
@@ -399,6 +433,7 @@ TEST(StageTool, CheckDecodesEveryTexture)
     EXPECT_NE(checked.out.find("pipe.bmp: not a regular file"), std::string::npos) << checked.out;
 }
 
+// Files the game refuses to play, made by hand: check says so with the game's own words.
 TEST(StageTool, CheckReportsTheFilesTheGameRefuses)
 {
     ScopedStageFolder folder;
@@ -422,26 +457,6 @@ TEST(StageTool, CheckReportsTheFilesTheGameRefuses)
         EXPECT_EQ(checked.status, 1) << c.arguments;
         EXPECT_NE(checked.out.find(c.finding), std::string::npos) << checked.out;
     }
-}
-
-TEST(StageTool, CheckListsAWedgesCollapsedFaceAsANoteOnly)
-{
-    ScopedStageFolder folder;
-    ASSERT_EQ(BuildStage(std::string(kGoodStage) + "wedge -10 10 -10 10 10 5 +x\n").status, 0);
-    ToolOutcome checked = Stage("check map/test.bd1 map/test.pd1");
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_NE(checked.out.find("note: block 1 face 5: no area (its corners meet)"), std::string::npos) << checked.out;
-    EXPECT_EQ(checked.out.find("finding:"), std::string::npos) << checked.out;
-}
-
-TEST(StageTool, CheckNotesAWallStandingOnAFloorAndASeam)
-{
-    ScopedStageFolder folder;
-    ASSERT_EQ(BuildStage(std::string(kGoodStage) + "box -10 10 -10 5 5 5\nbox 20 0 -20 40 10 40\n").status, 0);
-    ToolOutcome checked = Stage("check map/test.bd1 map/test.pd1");
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_NE(checked.out.find("note: block 1 stands exactly on block 0's top"), std::string::npos) << checked.out;
-    EXPECT_NE(checked.out.find("note: blocks 0 and 2 meet face to face"), std::string::npos) << checked.out;
 }
 
 // The map: the floor's top where the floor is, the background around it.
