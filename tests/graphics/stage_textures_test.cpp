@@ -20,19 +20,6 @@
 
 namespace {
 
-// The colour of texel (0, 0) of a texture's first level.
-uint32_t FirstTexel(IDirect3DTexture8* texture)
-{
-    D3DLOCKED_RECT locked;
-    if (texture == nullptr || FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
-        return 0;
-    }
-    uint32_t texel = 0;
-    std::memcpy(&texel, locked.pBits, sizeof texel);
-    texture->UnlockRect(0);
-    return texel;
-}
-
 class StageTextures : public GameFixture {
 protected:
     TestStage FirstStage()

@@ -16,19 +16,7 @@
 
 namespace {
 
-// Enter starts a real game: four plain stages in a temporary working folder, and stage 1
-// loaded so that a frame that starts in the playing state has a world to play.
-class Frame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        WriteTinyStages();
-        stageNumber = 1;
-        LoadStage();
-        ResetShell();
-    }
-    ScopedStageFolder folder;
-};
+class Frame : public StageOneLoaded {};
 
 // "全クリヽ(´おめ｀)ノ全クリ" in code page 932.
 const char kAllClearText[] =

@@ -10,19 +10,7 @@
 
 namespace {
 
-// Enter starts a real game: four plain stages in a temporary working folder, and stage 1
-// loaded so that a frame that starts in the playing state has a world to play.
-class GameLoop : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        WriteTinyStages();
-        stageNumber = 1;
-        LoadStage();
-        ResetShell();
-    }
-    ScopedStageFolder folder;
-};
+class GameLoop : public StageOneLoaded {};
 
 LRESULT CALLBACK OtherProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "shell/shell.h"
+#include "support/stage_files.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -34,3 +37,17 @@ int RunGame(const GameScript& script);
 
 // A key table with the given keys down.
 void SetKeysDown(std::initializer_list<int> keys);
+
+// Enter starts a real game: four plain stages in a temporary working folder, and stage 1
+// loaded so that a frame that starts in the playing state has a world to play.
+class StageOneLoaded : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTinyStages();
+        stageNumber = 1;
+        LoadStage();
+        ResetShell();
+    }
+    ScopedStageFolder folder;
+};

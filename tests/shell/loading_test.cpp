@@ -37,29 +37,17 @@ protected:
 // Stage 1, played before each bad stage 2: three blocks, a player, two enemies and a goal.
 TestStage FirstStage()
 {
-    TestStage s;
+    TestStage s = FirstOfTwoStages();
     s.textureNames[0] = "grass.png";
     s.textureNames[1] = "stone.png";
-    s.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
-    s.blocks.push_back(BoxBlock({1, 0, 1}, {2, 1, 2}, 1));
-    s.blocks.push_back(BoxBlock({-3, 0, 2}, {-2, 2, 3}, 1));
-    s.placements.push_back(EnemyAt({3, 0, 3}, 1.0f));
-    s.placements.push_back(PlayerAt({0, 0, 0}, 0.5f));
-    s.placements.push_back(GoalAt({4, 0, -4}));
-    s.placements.push_back(EnemyAt({-4, 0, -4}, 2.0f));
     return s;
 }
 
 // A good stage 2 that each case spoils: two blocks, a player, an enemy, a goal.
 TestStage SecondStage()
 {
-    TestStage s;
+    TestStage s = SecondOfTwoStages();
     s.textureNames[0] = "sand.png";
-    s.blocks.push_back(BoxBlock({-8, -1, -8}, {8, 0, 8}));
-    s.blocks.push_back(BoxBlock({2, 0, -3}, {3, 3, -2}));
-    s.placements.push_back(PlayerAt({1, 0, 1}, 0.25f));
-    s.placements.push_back(EnemyAt({-2, 0, 3}, 3.0f));
-    s.placements.push_back(GoalAt({6, 0, 6}));
     return s;
 }
 

@@ -132,19 +132,6 @@ void ExpectAllFinite()
     EXPECT_TRUE(Finite(cameraEye) && std::isfinite(cameraYaw) && std::isfinite(cameraPitch)) << "camera";
 }
 
-// The colour of texel (0, 0) of a texture's first level.
-uint32_t FirstTexel(IDirect3DTexture8* texture)
-{
-    D3DLOCKED_RECT locked;
-    if (texture == nullptr || FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
-        return 0;
-    }
-    uint32_t texel = 0;
-    std::memcpy(&texel, locked.pBits, sizeof texel);
-    texture->UnlockRect(0);
-    return texel;
-}
-
 // Texture files of the working folder, by colour.
 constexpr uint32_t kFirstStageColour = 0xFFFF0000;   // data/map/one.bmp, stage 1's slot 0
 constexpr uint32_t kOtherColour = 0xFF00FF00;        // data/map/other.bmp, stage 2's slots 0 and 1
@@ -155,15 +142,8 @@ constexpr uint32_t kPlaceholderColour = 0xFFFFFFFF;  // data/null.bmp
 // Stage 1, played before each bad stage 2: three blocks, a player, two enemies and a goal.
 TestStage FirstStage()
 {
-    TestStage s;
+    TestStage s = FirstOfTwoStages();
     s.textureNames[0] = "one.bmp";
-    s.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
-    s.blocks.push_back(BoxBlock({1, 0, 1}, {2, 1, 2}, 1));
-    s.blocks.push_back(BoxBlock({-3, 0, 2}, {-2, 2, 3}, 1));
-    s.placements.push_back(EnemyAt({3, 0, 3}, 1.0f));
-    s.placements.push_back(PlayerAt({0, 0, 0}, 0.5f));
-    s.placements.push_back(GoalAt({4, 0, -4}));
-    s.placements.push_back(EnemyAt({-4, 0, -4}, 2.0f));
     return s;
 }
 
@@ -171,14 +151,9 @@ TestStage FirstStage()
 // stage 1's, a player, an enemy, a goal.
 TestStage SecondStage()
 {
-    TestStage s;
+    TestStage s = SecondOfTwoStages(5, 6);
     s.textureNames[0] = "other.bmp";
     s.textureNames[1] = "other.bmp";
-    s.blocks.push_back(BoxBlock({-8, -1, -8}, {8, 0, 8}, 5));
-    s.blocks.push_back(BoxBlock({2, 0, -3}, {3, 3, -2}, 6));
-    s.placements.push_back(PlayerAt({1, 0, 1}, 0.25f));
-    s.placements.push_back(EnemyAt({-2, 0, 3}, 3.0f));
-    s.placements.push_back(GoalAt({6, 0, 6}));
     return s;
 }
 

@@ -166,3 +166,15 @@ Rgb ColourOf(uint32_t argb)
                                          << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
                                          << ") within " << tolerance;
 }
+
+uint32_t FirstTexel(IDirect3DTexture8* texture)
+{
+    D3DLOCKED_RECT locked;
+    if (texture == nullptr || FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+        return 0;
+    }
+    uint32_t texel = 0;
+    std::memcpy(&texel, locked.pBits, sizeof texel);
+    texture->UnlockRect(0);
+    return texel;
+}

@@ -60,3 +60,7 @@ bool ProjectToScreen(const D3DXVECTOR3& point, const D3DXVECTOR3& eye, float yaw
 // Channel-wise closeness.
 ::testing::AssertionResult NearColour(const Rgb& actual, const Rgb& expected, int tolerance);
 Rgb ColourOf(uint32_t argb);
+
+// The colour of texel (0, 0) of a texture's first level; 0 for no texture or one that cannot
+// be locked.
+uint32_t FirstTexel(IDirect3DTexture8* texture);

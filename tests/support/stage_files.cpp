@@ -166,6 +166,30 @@ TestStage TinyStage(void)
     return stage;
 }
 
+TestStage FirstOfTwoStages(void)
+{
+    TestStage s;
+    s.blocks.push_back(BoxBlock({-5, -1, -5}, {5, 0, 5}));
+    s.blocks.push_back(BoxBlock({1, 0, 1}, {2, 1, 2}, 1));
+    s.blocks.push_back(BoxBlock({-3, 0, 2}, {-2, 2, 3}, 1));
+    s.placements.push_back(EnemyAt({3, 0, 3}, 1.0f));
+    s.placements.push_back(PlayerAt({0, 0, 0}, 0.5f));
+    s.placements.push_back(GoalAt({4, 0, -4}));
+    s.placements.push_back(EnemyAt({-4, 0, -4}, 2.0f));
+    return s;
+}
+
+TestStage SecondOfTwoStages(int floorSlot, int pillarSlot)
+{
+    TestStage s;
+    s.blocks.push_back(BoxBlock({-8, -1, -8}, {8, 0, 8}, floorSlot));
+    s.blocks.push_back(BoxBlock({2, 0, -3}, {3, 3, -2}, pillarSlot));
+    s.placements.push_back(PlayerAt({1, 0, 1}, 0.25f));
+    s.placements.push_back(EnemyAt({-2, 0, 3}, 3.0f));
+    s.placements.push_back(GoalAt({6, 0, 6}));
+    return s;
+}
+
 void WriteTinyStages(int count)
 {
     const TestStage stage = TinyStage();

@@ -101,6 +101,13 @@ void WriteStage(int stageNumber, const TestStage& stage);
 TestStage TinyStage(void);
 void WriteTinyStages(int count = 4);
 
+// Two stages for tests that load one stage over another, without texture names. The first:
+// three blocks (the floor on slot 0, two on slot 1), an enemy, the player, the goal and an
+// enemy, in that order. The second: two blocks (the floor on `floorSlot`, a pillar on
+// `pillarSlot`), the player, an enemy, the goal.
+TestStage FirstOfTwoStages(void);
+TestStage SecondOfTwoStages(int floorSlot = 0, int pillarSlot = 0);
+
 // A fresh temporary folder holding data/map/, the working folder for the object's lifetime.
 // The previous working folder is restored and the temporary folder removed at the end.
 struct ScopedStageFolder {
