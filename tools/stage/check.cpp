@@ -75,7 +75,8 @@ V3 WorldCorner(int b, int k)
               blocks[b].cornerZ[k] * kWorldScale};
 }
 
-double Extent(int b)
+// The sides of block b's bounding box in world units, x, y and z.
+void BoxSides(int b, double side[3])
 {
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
     for (int k = 0; k < 8; ++k) {
@@ -86,7 +87,15 @@ double Extent(int b)
             hi[a] = std::max(hi[a], c[a]);
         }
     }
-    return std::max(hi[0] - lo[0], std::max(hi[1] - lo[1], hi[2] - lo[2]));
+    for (int a = 0; a < 3; ++a)
+        side[a] = hi[a] - lo[a];
+}
+
+double Extent(int b)
+{
+    double side[3];
+    BoxSides(b, side);
+    return std::max(side[0], std::max(side[1], side[2]));
 }
 
 // The face's corners projected into its own plane, as a convex polygon in order around it.
@@ -248,16 +257,9 @@ void CheckBlocks(Report* r, bool usedSlot[kStageTextureCount])
                      v3 = WorldCorner(b, t[3]);
             volume += Dot(v3, Cross(v2, v1)) / 6 + Dot(v3, Cross(v1, v0)) / 6;
         }
-        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        for (int k = 0; k < 8; ++k) {
-            const V3 v = WorldCorner(b, k);
-            const double c[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], c[a]);
-                hi[a] = std::max(hi[a], c[a]);
-            }
-        }
-        const double boxVolume = (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
+        double side[3];
+        BoxSides(b, side);
+        const double boxVolume = side[0] * side[1] * side[2];
         if (withArea < 4) {
             r->Finding(Format("block %d: only %d of its faces have area", b, withArea));
         } else if (std::fabs(volume) <= 1e-6 * boxVolume) {
