@@ -44,25 +44,31 @@ struct RulesCase {
     GameState after;
 };
 
-class WinAndLoss : public ::testing::TestWithParam<RulesCase> {};
-
-TEST_P(WinAndLoss, ShowTheBoxesAndSetTheState)
+// The player in slot 2, the enemies in the other slots from 0, a playing state; then the rules.
+void RunRules(const D3DXVECTOR3& player, const std::vector<D3DXVECTOR3>& enemies, const D3DXVECTOR3& goal)
 {
-    const RulesCase& c = GetParam();
     ScriptedReset();
     ClearWorld();
     playerIndex = 2;
-    PutActor(2, c.player, 0.0f, KindPlayer);
+    PutActor(2, player, 0.0f, KindPlayer);
     int slot = 0;
-    for (const D3DXVECTOR3& e : c.enemies) {
+    for (const D3DXVECTOR3& e : enemies) {
         if (slot == 2) {
             slot++;
         }
         PutActor(slot++, e, 0.0f, KindEnemy);
     }
-    goalPosition = c.goal;
+    goalPosition = goal;
     gameState = StatePlaying;
     CheckWinAndLoss();
+}
+
+class WinAndLoss : public ::testing::TestWithParam<RulesCase> {};
+
+TEST_P(WinAndLoss, ShowTheBoxesAndSetTheState)
+{
+    const RulesCase& c = GetParam();
+    RunRules(c.player, c.enemies, c.goal);
     EXPECT_EQ(gameState, c.after) << c.what;
     ASSERT_EQ(ScriptedBoxCount(), int(c.boxes.size())) << c.what;
     for (int i = 0; i < ScriptedBoxCount(); i++) {
@@ -135,17 +141,7 @@ TEST(WinAndLossTexts, ShowTheirJapanese)
          "\xE3\x83\xBC"},  // a - no (. O .) iteration re -
     };
     for (const Case& c : cases) {
-        ScriptedReset();
-        ClearWorld();
-        playerIndex = 0;
-        PutActor(0, c.player, 0.0f, KindPlayer);
-        int slot = 1;
-        for (const D3DXVECTOR3& e : c.enemies) {
-            PutActor(slot++, e, 0.0f, KindEnemy);
-        }
-        goalPosition = kFar;
-        gameState = StatePlaying;
-        CheckWinAndLoss();
+        RunRules(c.player, c.enemies, kFar);
         ASSERT_EQ(ScriptedBoxCount(), 1) << c.what;
         EXPECT_EQ(ShownText(ScriptedBoxAt(0)->text), c.shown) << c.what;
     }
