@@ -81,12 +81,11 @@ void PlaceBenchActors()
     keyState[VK_RIGHT] = 0x80;
 }
 
-// One playing frame's simulation, as the frame driver runs it. Every 64 frames the actors go
-// back to their start, so that the enemies keep walking and nobody walks off the floor.
-void BM_PlayingFrame(benchmark::State& state)
+// One playing frame's simulation per iteration, as the frame driver runs it. Every 64 frames the
+// actors and the random source go back to their start, so that the enemies keep walking and
+// nobody walks off the floor.
+void RunPlayingFrames(benchmark::State& state)
 {
-    BuildBenchStage();
-    PlaceBenchActors();
     randomState = 12345;
     gameState = StatePlaying;
     int frame = 0;
@@ -102,6 +101,14 @@ void BM_PlayingFrame(benchmark::State& state)
         MoveActors();
         benchmark::ClobberMemory();
     }
+}
+
+// Twenty actors on the hundred blocks.
+void BM_PlayingFrame(benchmark::State& state)
+{
+    BuildBenchStage();
+    PlaceBenchActors();
+    RunPlayingFrames(state);
     state.counters["actors"] = kMaxActors;
 }
 BENCHMARK(BM_PlayingFrame)->Unit(benchmark::kMicrosecond);
@@ -122,21 +129,7 @@ void BM_PlayingFrameScaling(benchmark::State& state)
         startActors[slot].kind = KindEmpty;
     }
     std::memcpy(actors, startActors, sizeof actors);
-    randomState = 12345;
-    gameState = StatePlaying;
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame == 64) {
-            frame = 0;
-            std::memcpy(actors, startActors, sizeof actors);
-            randomState = 12345;
-        }
-        CheckWinAndLoss();
-        SetPlayerCommands();
-        UpdateEnemies();
-        MoveActors();
-        benchmark::ClobberMemory();
-    }
+    RunPlayingFrames(state);
     state.counters["actors"] = actorCount;
     state.counters["blocks"] = blockCount;
 }
