@@ -43,7 +43,7 @@ int FuzzTextureFile(const uint8_t* data, size_t size)
         const UINT nextWidth = width > 1 ? width / 2 : 1;
         const UINT nextHeight = height > 1 ? height / 2 : 1;
         below.assign(size_t(nextWidth) * nextHeight, 0);
-        BuildNextMipLevel(above.data(), width, height, below.data());
+        BuildNextMipLevel(above.data(), width, height, width, below.data(), nextWidth);
         above.swap(below);
         width = nextWidth;
         height = nextHeight;

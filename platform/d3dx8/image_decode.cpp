@@ -650,7 +650,8 @@ HRESULT InspectImage(const BYTE* bytes, size_t size, DecodedImage* image, const 
     return ReadImage(bytes, size, true, image, fault);
 }
 
-void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below)
+void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, size_t aboveStride, DWORD* below,
+                       size_t belowStride)
 {
     UINT nextWidth = width > 1 ? width / 2 : 1;
     UINT nextHeight = height > 1 ? height / 2 : 1;
@@ -661,7 +662,7 @@ void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below
         for (UINT x = 0; x < nextWidth; ++x) {
             DWORD sums[4] = {0, 0, 0, 0};
             for (UINT j = 0; j < down; ++j) {
-                const DWORD* row = above + size_t(y * down + j) * width;
+                const DWORD* row = above + size_t(y * down + j) * aboveStride;
                 for (UINT i = 0; i < across; ++i) {
                     DWORD texel = row[x * across + i];
                     for (int c = 0; c < 4; ++c) {
@@ -673,7 +674,7 @@ void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below
             for (int c = 0; c < 4; ++c) {
                 out |= ((sums[c] + count / 2) / count) << (8 * c);
             }
-            below[size_t(y) * nextWidth + x] = out;
+            below[size_t(y) * belowStride + x] = out;
         }
     }
 }

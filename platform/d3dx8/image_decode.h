@@ -44,5 +44,7 @@ size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height);
 
 // The next mip level below a width by height picture: max(1, floor(n / 2)) in each
 // direction, each texel the rounded average of the 2 by 2 texels above it (at an odd size the
-// last row or column above is left out; at size 1 in a direction only one is taken).
-void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below);
+// last row or column above is left out; at size 1 in a direction only one is taken). Rows lie
+// `aboveStride` and `belowStride` texels apart.
+void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, size_t aboveStride, DWORD* below,
+                       size_t belowStride);
