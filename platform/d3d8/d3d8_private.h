@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 struct SDL_Window;
@@ -30,6 +33,50 @@ constexpr GLuint kAttribTexCoord = 2;
 
 struct D3D8Device;
 
+// Memory that reads as zero without being written first: a large block comes straight from
+// the system as untouched zero pages, and elements are not value-initialised over it, so a
+// level that is filled later is written once, not twice.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        void* memory = std::calloc(count, sizeof(T));
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t)
+    {
+        std::free(memory);
+    }
+    template <typename U>
+    void construct(U* at)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const ZeroedAllocator&) const
+    {
+        return true;
+    }
+    bool operator!=(const ZeroedAllocator&) const
+    {
+        return false;
+    }
+};
+using ZeroedBytes = std::vector<BYTE, ZeroedAllocator<BYTE>>;
+
 // One texture: its levels' texels in memory (the managed pool's copy) and the OpenGL texture.
 struct D3D8Texture final : public IDirect3DTexture8 {
     ULONG refs;
@@ -40,8 +87,9 @@ struct D3D8Texture final : public IDirect3DTexture8 {
     UINT width;
     UINT height;
     UINT levelCount;
-    std::vector<std::vector<BYTE>> levels;  // level i: pitch(i) * height(i) bytes, top row first
-    UINT lockedLevels;                      // bit i: level i is locked
+    std::vector<ZeroedBytes> levels;  // level i: pitch(i) * height(i) bytes, top row first
+    UINT lockedLevels;                // bit i: level i is locked
+    UINT pendingLevels;               // bit i: level i has not yet gone to OpenGL
     GLuint glTexture;
     D3D8Texture* nextOnDevice;  // the device's list of its live textures
 
@@ -305,6 +353,9 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
 void TextureOrphan(D3D8Texture* texture);
 // Bytes of one row of a level.
 UINT TexturePitch(const D3D8Texture* texture, UINT level);
+// Sends OpenGL the levels it has not had yet (a new texture's zeros, never unlocked), before
+// the texture is drawn with.
+void TextureUploadPending(D3D8Texture* texture);
 HRESULT VertexBufferCreate(D3D8Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                            D3D8VertexBuffer** out);
 void VertexBufferOrphan(D3D8VertexBuffer* buffer);
@@ -317,10 +368,10 @@ bool TestAllocationAllowed(size_t bytes);
 
 // Resizes a vector that a file or a caller's size drives; false, with the vector as it was,
 // when the memory cannot be had (or the test limit refuses it). Never throws.
-template <typename T>
-bool ResizeOrFail(std::vector<T>* vector, size_t count)
+template <typename Vector>
+bool ResizeOrFail(Vector* vector, size_t count)
 {
-    if (count > vector->max_size() || !TestAllocationAllowed(count * sizeof(T))) {
+    if (count > vector->max_size() || !TestAllocationAllowed(count * sizeof(typename Vector::value_type))) {
         return false;
     }
     try {
