@@ -5,13 +5,12 @@
 #include <d3d8.h>
 #include <d3d8_test.h>
 
+#include "d3d8/zeroed_memory.h"
+
 #include <epoxy/gl.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <utility>
 #include <vector>
 
 struct SDL_Window;
@@ -32,50 +31,6 @@ constexpr GLuint kAttribDiffuse = 1;
 constexpr GLuint kAttribTexCoord = 2;
 
 struct D3D8Device;
-
-// Memory that reads as zero without being written first: a large block comes straight from
-// the system as untouched zero pages, and elements are not value-initialised over it, so a
-// level that is filled later is written once, not twice.
-template <typename T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <typename U>
-    ZeroedAllocator(const ZeroedAllocator<U>&)
-    {
-    }
-    T* allocate(size_t count)
-    {
-        void* memory = std::calloc(count, sizeof(T));
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* memory, size_t)
-    {
-        std::free(memory);
-    }
-    template <typename U>
-    void construct(U* at)
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-    bool operator==(const ZeroedAllocator&) const
-    {
-        return true;
-    }
-    bool operator!=(const ZeroedAllocator&) const
-    {
-        return false;
-    }
-};
-using ZeroedBytes = std::vector<BYTE, ZeroedAllocator<BYTE>>;
 
 // One texture: its levels' texels in memory (the managed pool's copy) and the OpenGL texture.
 struct D3D8Texture final : public IDirect3DTexture8 {

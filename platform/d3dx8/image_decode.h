@@ -4,17 +4,22 @@
 
 #include <d3dx8.h>
 
+#include "d3d8/zeroed_memory.h"
+
 #include <cstddef>
 #include <vector>
 
 // The largest width or height a picture may have: the largest texture the device takes.
 constexpr UINT kMaxImageSide = 4096;
 
+// Texels as the decoders make them; a loader may give the allocator the place to decode into.
+using DecodedTexels = std::vector<DWORD, ZeroedAllocator<DWORD>>;
+
 // A decoded picture: rows from the top, one ARGB word (0xAARRGGBB) per pixel.
 struct DecodedImage {
     UINT width;
     UINT height;
-    std::vector<DWORD> pixels;
+    DecodedTexels pixels;
     D3DXIMAGE_FILEFORMAT fileFormat;
     D3DFORMAT fileTexelFormat;  // the file's own texel layout, as far as it has a Direct3D name
     UINT fileMipLevels;         // levels the file holds (DDS), else 1

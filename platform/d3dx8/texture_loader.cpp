@@ -20,7 +20,7 @@ constexpr DWORD kMaxFileBytes = 96 << 20;
 // The whole file, or a negative result with the fault written. The file is opened without
 // waiting (a FIFO or a device never blocks the caller) and must be a regular file on the
 // handle that is read, not merely by its name beforehand.
-HRESULT ReadWholeFile(const char* path, std::vector<BYTE>* bytes, const char** fault)
+HRESULT ReadWholeFile(const char* path, ZeroedBytes* bytes, const char** fault)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
@@ -92,22 +92,11 @@ HRESULT GetInfo(const BYTE* bytes, size_t size, const char* name, D3DXIMAGE_INFO
     return D3D_OK;
 }
 
-// The chain's levels, each built from the one above straight into the texture's own memory:
-// level 0 from the picture (whose texels then go, before OpenGL takes its copy), then each
-// level below while the one above is still locked.
-HRESULT FillLevels(IDirect3DTexture8* texture, UINT levels, DecodedImage* image)
+// The levels below the first, each built from the one above straight into the texture's own
+// memory while the one above is still locked. Level 0 is locked on entry; every level is
+// unlocked (so sent to OpenGL) on return.
+HRESULT FillLowerLevels(IDirect3DTexture8* texture, UINT levels, D3DLOCKED_RECT above, UINT width, UINT height)
 {
-    D3DLOCKED_RECT above;
-    if (FAILED(texture->LockRect(0, &above, nullptr, 0))) {
-        return D3DERR_INVALIDCALL;
-    }
-    UINT width = image->width;
-    UINT height = image->height;
-    for (UINT y = 0; y < height; ++y) {
-        std::memcpy(static_cast<BYTE*>(above.pBits) + size_t(y) * above.Pitch, image->pixels.data() + size_t(y) * width,
-                    size_t(width) * sizeof(DWORD));
-    }
-    std::vector<DWORD>().swap(image->pixels);
     for (UINT level = 1; level < levels; ++level) {
         D3DLOCKED_RECT below;
         if (FAILED(texture->LockRect(level, &below, nullptr, 0))) {
@@ -127,10 +116,12 @@ HRESULT FillLevels(IDirect3DTexture8* texture, UINT levels, DecodedImage* image)
 // Width, height and mip levels of 0 or D3DX_DEFAULT come from the file (the chain in full);
 // the stand-in does not resample, so any other width or height must be the file's own.
 // A colour key turns the texels equal to it (alpha included) into transparent black.
-// `bytes` is released once decoded, before the texture is made: one decoded copy at a time.
-HRESULT CreateTexture(IDirect3DDevice8* device, std::vector<BYTE>* file, const BYTE* bytes, size_t size,
-                      const char* name, UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                      D3DPOOL pool, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, IDirect3DTexture8** out)
+// The texture is made from the picture's headers, and the picture decoded straight into its
+// first level: one decoded copy, and OpenGL's taken only after it. `file`, when given, holds
+// `bytes` and goes once they are decoded.
+HRESULT CreateTexture(IDirect3DDevice8* device, ZeroedBytes* file, const BYTE* bytes, size_t size, const char* name,
+                      UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                      D3DCOLOR colorKey, D3DXIMAGE_INFO* info, IDirect3DTexture8** out)
 {
     if ((format != D3DFMT_A8R8G8B8 && format != D3DFMT_UNKNOWN && format != D3DFORMAT(D3DX_DEFAULT)) || usage != 0 ||
         (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT && pool != D3DPOOL_SYSTEMMEM)) {
@@ -141,43 +132,72 @@ HRESULT CreateTexture(IDirect3DDevice8* device, std::vector<BYTE>* file, const B
     if (FAILED(device->GetDeviceCaps(&caps))) {
         return D3DERR_INVALIDCALL;
     }
-    DecodedImage image;
+    DecodedImage headers;
     const char* fault = nullptr;
-    HRESULT result = DecodeImage(bytes, size, &image, &fault);
+    HRESULT result = InspectImage(bytes, size, &headers, &fault);
     if (FAILED(result)) {
         return Report(name, result, fault);
     }
-    if (file != nullptr) {
-        std::vector<BYTE>().swap(*file);
-    }
-    if (image.width > caps.MaxTextureWidth || image.height > caps.MaxTextureHeight) {
-        RefuseImageSize(&fault, image.width, image.height);
+    if (headers.width > caps.MaxTextureWidth || headers.height > caps.MaxTextureHeight) {
+        RefuseImageSize(&fault, headers.width, headers.height);
         return Report(name, D3DXERR_INVALIDDATA, fault);
     }
-    if ((width != 0 && width != D3DX_DEFAULT && width != image.width) ||
-        (height != 0 && height != D3DX_DEFAULT && height != image.height)) {
+    if ((width != 0 && width != D3DX_DEFAULT && width != headers.width) ||
+        (height != 0 && height != D3DX_DEFAULT && height != headers.height)) {
         return D3DERR_INVALIDCALL;
     }
     UINT fullChain = 1;
-    for (UINT larger = image.width > image.height ? image.width : image.height; larger > 1; larger >>= 1) {
+    for (UINT larger = headers.width > headers.height ? headers.width : headers.height; larger > 1; larger >>= 1) {
         ++fullChain;
     }
     UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels > fullChain ? fullChain : mipLevels;
-    if (colorKey != 0) {
-        for (DWORD& texel : image.pixels) {
-            if (texel == colorKey) {
-                texel = 0;
-            }
-        }
-    }
 
     IDirect3DTexture8* texture = nullptr;
-    result = device->CreateTexture(image.width, image.height, levels, 0, D3DFMT_A8R8G8B8, pool, &texture);
+    result = device->CreateTexture(headers.width, headers.height, levels, 0, D3DFMT_A8R8G8B8, pool, &texture);
     if (FAILED(result)) {
         return Report(name, result,
                       result == E_OUTOFMEMORY ? "texture does not fit in memory" : "texture cannot be made");
     }
-    if (FAILED(FillLevels(texture, levels, &image))) {
+    D3DLOCKED_RECT first;
+    if (FAILED(texture->LockRect(0, &first, nullptr, 0))) {
+        texture->Release();
+        return Report(name, D3DERR_INVALIDCALL, "texture cannot be filled");
+    }
+    // Rows without a gap between them take the picture as the decoder writes it.
+    const size_t texels = size_t(headers.width) * headers.height;
+    DWORD* const place =
+        UINT(first.Pitch) == headers.width * sizeof(DWORD) ? static_cast<DWORD*>(first.pBits) : nullptr;
+    DecodedImage image = {0, 0, DecodedTexels(ZeroedAllocator<DWORD>(place, texels)), D3DXIFF_BMP, D3DFMT_UNKNOWN, 1};
+    result = DecodeImage(bytes, size, &image, &fault);
+    if (SUCCEEDED(result) && (image.width != headers.width || image.height != headers.height)) {
+        fault = "decoded picture differs in size from its headers";
+        result = D3DXERR_INVALIDDATA;
+    }
+    if (FAILED(result)) {
+        texture->UnlockRect(0);
+        texture->Release();
+        return Report(name, result, fault);
+    }
+    if (file != nullptr) {
+        ZeroedBytes().swap(*file);
+    }
+    if (image.pixels.data() != first.pBits) {
+        for (UINT y = 0; y < image.height; ++y) {
+            std::memcpy(static_cast<BYTE*>(first.pBits) + size_t(y) * first.Pitch,
+                        image.pixels.data() + size_t(y) * image.width, size_t(image.width) * sizeof(DWORD));
+        }
+        image.pixels.clear();
+        image.pixels.shrink_to_fit();
+    }
+    if (colorKey != 0) {
+        for (UINT y = 0; y < image.height; ++y) {
+            DWORD* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(first.pBits) + size_t(y) * first.Pitch);
+            for (UINT x = 0; x < image.width; ++x) {
+                row[x] = row[x] == colorKey ? 0 : row[x];
+            }
+        }
+    }
+    if (FAILED(FillLowerLevels(texture, levels, first, image.width, image.height))) {
         texture->Release();
         return Report(name, D3DERR_INVALIDCALL, "texture cannot be filled");
     }
@@ -195,7 +215,7 @@ HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcIn
     if (pSrcFile == nullptr || pSrcInfo == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::vector<BYTE> bytes;
+    ZeroedBytes bytes;  // read over at once: not zeroed first
     const char* fault = nullptr;
     HRESULT result = ReadWholeFile(pSrcFile, &bytes, &fault);
     if (FAILED(result)) {
@@ -223,7 +243,7 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pS
     if (pDevice == nullptr || pSrcFile == nullptr || ppTexture == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    std::vector<BYTE> bytes;
+    ZeroedBytes bytes;  // read over at once: not zeroed first
     const char* fault = nullptr;
     HRESULT result = ReadWholeFile(pSrcFile, &bytes, &fault);
     if (FAILED(result)) {

@@ -346,6 +346,45 @@ TEST_F(TextureLoading, MipChainOfFiveByThree)
     texture->Release();
 }
 
+// Every channel of every texel below is the rounded average of the texels above it, at every
+// size the chain passes through, extremes included (a reference computed channel by channel).
+TEST(MipLevels, EveryChannelIsTheRoundedAverageOfTheTexelsAbove)
+{
+    uint32_t state = 12345;
+    const UINT sizes[][2] = {{64, 32}, {7, 5}, {8, 1}, {1, 6}, {2, 2}};
+    for (const auto& size : sizes) {
+        const UINT width = size[0];
+        const UINT height = size[1];
+        std::vector<DWORD> above(size_t(width) * height);
+        for (size_t i = 0; i < above.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            above[i] = i % 7 == 0 ? 0xFFFFFFFFu : i % 11 == 0 ? 0u : state;
+        }
+        const UINT nextWidth = width > 1 ? width / 2 : 1;
+        const UINT nextHeight = height > 1 ? height / 2 : 1;
+        std::vector<DWORD> below(size_t(nextWidth) * nextHeight + 3, 0xDEADBEEF);
+        BuildNextMipLevel(above.data(), width, height, width, below.data(), nextWidth);
+        const UINT across = width > 1 ? 2 : 1;
+        const UINT down = height > 1 ? 2 : 1;
+        for (UINT y = 0; y < nextHeight; ++y) {
+            for (UINT x = 0; x < nextWidth; ++x) {
+                DWORD want = 0;
+                for (int c = 0; c < 4; ++c) {
+                    DWORD sum = 0;
+                    for (UINT j = 0; j < down; ++j) {
+                        for (UINT i = 0; i < across; ++i) {
+                            sum += (above[size_t(y * down + j) * width + x * across + i] >> (8 * c)) & 255;
+                        }
+                    }
+                    want |= ((sum + across * down / 2) / (across * down)) << (8 * c);
+                }
+                ASSERT_EQ(below[size_t(y) * nextWidth + x], want) << width << "x" << height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(below[size_t(nextWidth) * nextHeight], 0xDEADBEEFu) << "nothing past the level";
+    }
+}
+
 // The bad-file tables, one per format: each case fails with a negative result, leaves the out
 // texture alone, creates nothing, and the decoder names its fault.
 struct BadPicture {
