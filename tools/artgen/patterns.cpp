@@ -450,6 +450,44 @@ void RoofTiles(const Params& p, Image& image)
     });
 }
 
+// A column of light: upright shafts of glow of uneven width and strength, brightest where they
+// cross, rippling slowly upwards, with sparks of white rising in them; amber at its dim edges,
+// white at its heart.
+void Beam(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int shafts = int(p.Number("shafts", 7));
+    const Colour haze = p.Hue("haze", FromHex(0xb86a18));
+    const Colour glow = p.Hue("glow", FromHex(0xffc050));
+    const Colour core = p.Hue("core", FromHex(0xfffae6));
+    EachPixel(image, [&](double u, double v) {
+        double light = 0.15;
+        for (int k = 0; k < shafts; ++k) {
+            const double centre = HashUnit(uint32_t(k), 0, 47, seed);
+            const double width = 0.025 + 0.06 * HashUnit(uint32_t(k), 1, 47, seed);
+            const double strength = 0.35 + 0.5 * HashUnit(uint32_t(k), 2, 47, seed);
+            double du = std::fabs(u - centre);
+            du = std::min(du, 1 - du);  // the shafts wrap round the picture's sides
+            // Each shaft swells and thins along its height.
+            const double ripple = 0.65 + 0.7 * TileFractal(u * 4, v * 4, 4, 2, seed + 1 + uint32_t(k));
+            light += strength * ripple * std::exp(-(du * du) / (width * width));
+        }
+        const float t = Clamp01(float(light));
+        Colour c = Mix(haze, glow, t);
+        c = Mix(c, core, Clamp01(float((light - 0.7) / 0.5)));
+        return Scale(c, 0.92f + 0.12f * TileNoise(u * 32, v * 32, 32, seed + 9));
+    });
+    const int sparks = int(p.Number("sparks", 40));
+    for (int i = 0; i < sparks; ++i) {
+        const double x = HashUnit(uint32_t(i), 3, 47, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 4, 47, seed) * image.height;
+        const double r = 0.6 + 0.9 * HashUnit(uint32_t(i), 5, 47, seed);
+        for (int wy = -1; wy <= 1; ++wy)
+            for (int wx = -1; wx <= 1; ++wx)
+                FillEllipse(image, x + wx * image.width, y + wy * image.height, r, r * 1.8, core);
+    }
+}
+
 }  // namespace
 
 bool DrawPattern(const std::string& pattern, const Params& params, Image& image, std::string* error)
@@ -495,6 +533,8 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Leaves(params, image);
     } else if (pattern == "roof") {
         RoofTiles(params, image);
+    } else if (pattern == "beam") {
+        Beam(params, image);
     } else {
         *error = "unknown pattern \"" + pattern + "\"";
         return false;
