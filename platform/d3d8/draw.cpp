@@ -204,8 +204,9 @@ bool ArgumentAlphaIsOne(const D3D8Device* device, DWORD arg, const VertexSpan& s
             return false;
         }
         const D3D8Texture* texture = device->textures[0];
-        // Without a texture the stage samples the opaque white texel.
-        return texture == nullptr || texture->glTexture == 0 || TextureIsOpaque(texture);
+        // Without a texture the stage samples the opaque white texel; levels not yet sent
+        // (a new texture's zeros) count as not opaque.
+        return texture == nullptr || TextureIsOpaque(texture);
     }
     case D3DTA_TFACTOR:
         return (device->renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 255;
@@ -403,6 +404,9 @@ bool PrepareDraw(D3D8Device* device, const VertexSpan& span)
     }
     if ((dirty & DirtyTexture) || !gl.valid) {
         D3D8Texture* texture = device->textures[0];
+        if (texture != nullptr) {
+            TextureUploadPending(texture);
+        }
         GLuint name = texture != nullptr && texture->glTexture != 0 ? texture->glTexture : device->whiteTexture;
         if (!gl.valid || gl.texture != name) {
             glBindTextureUnit(0, name);

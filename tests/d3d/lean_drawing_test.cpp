@@ -199,6 +199,23 @@ TEST_F(LeanDrawing, AnUnlockChangesWhatIsKnown)
     Compare(states, draw, true);
     FillLevel(texture, 0, 0xFFE0C0A0, 0xFFFFFFFF);
     Compare(states, draw, false);
+    // A texture never unlocked is sent as it stands, all zeros: see-through (a fresh one for
+    // each of the two draws, as each draw sends it).
+    IDirect3DTexture8* fresh[2] = {nullptr, nullptr};
+    int made = 0;
+    Compare(
+        [&] {
+            ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &fresh[made]), D3D_OK);
+            device->SetTexture(0, fresh[made++]);
+            device->SetStreamSource(0, buffer, sizeof(WorldVertex));
+        },
+        draw, true);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* t : fresh) {
+        if (t != nullptr) {
+            t->Release();
+        }
+    }
 
     device->SetStreamSource(0, nullptr, 0);
     device->SetTexture(0, nullptr);
