@@ -1,6 +1,9 @@
 // collision.cpp: collision queries against the blocks' face tables: points, probes, segments.
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "simulation/simulation.h"
 #include "stage/stage.h"
@@ -20,18 +23,6 @@ bool IsZeroVector(const D3DXVECTOR3& v)
 bool QuadrantMatches(int block, int8_t code)
 {
     return blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed;
-}
-
-// A block with fewer than four faces that have area (a stored normal) encloses nothing: its
-// faces cannot close a region, so no point lies inside it. Its faces with area can still be
-// crossed by a segment.
-bool HasVolume(int block)
-{
-    int faces = 0;
-    for (int face = 0; face < 6; face++) {
-        faces += IsZeroVector(faceNormals[block][face]) ? 0 : 1;
-    }
-    return faces >= 4;
 }
 
 // The angle test `float(acos(d)) > kFaceAngleLimit` on the dot product d of two unit vectors
@@ -69,60 +60,156 @@ double FindFaceDotLimit(void)
 // The smallest dot product that is not outside; set before main, read by every face test.
 const double faceDotLimit = FindFaceDotLimit();
 
-// Before the exact test, a cheap one that decides most faces without the square root and the
-// divisions: e = n . t and s = |t|^2 from the unnormalised direction t (exact products, one
-// rounding per sum). The exact test's d differs from e / |t| by less than 2^-21 when
-// 0.5 <= |n| <= 2 and 1e-30 <= |t| <= 1e38 (the length rounded to single, each component of
-// the unit vector rounded, the double sum: each at most about 2^-24 relative, times |n|). So
-// when e / |t| lies at least kDotMargin = 2^-16 above the limit, d is above it too: not outside;
-// when it lies at least kDotMargin below the limit and also above -(1 - kDotMargin), d lies
-// within (-1, limit): outside. Both are compared squared, without the root. Everything else
-// (near the face's plane, near its normal line, odd lengths, NaN) takes the exact test.
-constexpr double kDotMargin = 1.0 / 65536.0;
-constexpr double kMinSquaredLength = 1e-60;
-constexpr double kMaxSquaredLength = 1e76;
-const double insideSquared = (faceDotLimit + kDotMargin) * (faceDotLimit + kDotMargin);
-const double outsideSquared = (kDotMargin - faceDotLimit) * (kDotMargin - faceDotLimit);
-constexpr double kAntiparallelSquared = (1.0 - kDotMargin) * (1.0 - kDotMargin);
+// The queries' copy of every block's faces, laid out face by face so that the float test below
+// takes four faces at a time (lanes 6 and 7 are padding and never decide anything). Rebuilt by
+// PrepareFaceTests for all 100 blocks from the tables; the exact test reads the tables.
+struct QuickFaceBlock {
+    alignas(16) float centerX[8];
+    alignas(16) float centerY[8];
+    alignas(16) float centerZ[8];
+    alignas(16) float normalX[8];
+    alignas(16) float normalY[8];
+    alignas(16) float normalZ[8];
+    alignas(16) float outsideBound[8];  // see the float test: 0 for a face along an axis, else 2^-46
+    uint8_t quickFaces;  // bit f: face f's normal has a length within 2^-21 of 1 (the quick tests may decide it)
+};
+QuickFaceBlock quickFaceBlocks[kMaxBlocks];  // owned here, rebuilt with the collision tables
+
+// The blocks that IsPointInBlock and FindBlockAt examine for a point of each quadrant code, in
+// index order: active, of that quadrant or mixed, and able to hold a point. Rebuilt by
+// PrepareFaceTests from the tables as they then stand.
+int16_t examinedBlocks[4][kMaxBlocks];
+int examinedBlockCount[4];
+
+// Two quick tests, sufficient conditions taken before the exact one; both start from the
+// direction t = centre - P, the same float differences as the exact test, and
+// r = n . t / |t| (the exact cosine of the angle, times |n|), on a face whose normal has a
+// length within 2^-21 of 1. Write L for the limit above, u = 2^-24 and v = 2^-53.
+//
+// What decides: the exact test's dot product lies within u (1 + 2^-25) (|r| + |n|) of r, for
+// 2^-200 <= |t|^2 <= 2^250 (so that its length is a normal float). Its length is
+// |t| (1 + d0), |d0| <= u (1 + 2^-27) (the double sum, the root, the rounding to single), which
+// scales r by 1 / (1 + d0); each unit component is t_i / length (1 + d_i), |d_i| <= u (or off
+// by at most 2^-150 where it is subnormal), which adds at most u |t| |n| / length by
+// Cauchy-Schwarz; its double dot product adds at most 2.01 v |n|. So
+//   r >= L + 2^-23 gives a dot product above L + 2^-24: not outside;
+//   -(1 - 2^-21) <= r <= L - 2^-23 (L - 2^-23 is about 1.1e-7, above 0) gives one below
+//   L - 2^-24 and above -1 + 2^-22: outside, since the threshold test is -1 <= dot < L.
+// Everything else (a band of about 1e-7 about the limit, a cone of about 1e-3 radians about
+// the outward normal line, no normal, t of 0, far out of range, NaN) takes the exact test.
+//
+// The double test: e = n . t and s = |t|^2 in double (every product exact, two roundings per
+// sum, within 2.01 v |t| |n| and 2.01 v s), compared squared with a margin that covers those and
+// the comparisons' own roundings (about 5 v in r in all): inside when e > 0 and
+// e^2 >= (L + 2^-23)^2 s, outside when e^2 <= (L - 2^-23)^2 s for e > 0 and
+// e^2 <= (1 - 2^-21)^2 s for e <= 0.
+constexpr double kLimitMargin = 0x1p-23;
+constexpr double kAntiparallel = 1.0 - 0x1p-21;
+constexpr double kMinSquaredLength = 0x1p-200;
+constexpr double kMaxSquaredLength = 0x1p250;
+const double insideSquared = (faceDotLimit + kLimitMargin) * (faceDotLimit + kLimitMargin);
+const double outsideSquared = (faceDotLimit - kLimitMargin) * (faceDotLimit - kLimitMargin);
+constexpr double kAntiparallelSquared = kAntiparallel * kAntiparallel;
+constexpr double kMinSquaredNormal = (1.0 - 0x1p-21) * (1.0 - 0x1p-21);
+constexpr double kMaxSquaredNormal = (1.0 + 0x1p-21) * (1.0 + 0x1p-21);
+
+// The float test, on four faces at once: e and s in float, each within 3.001 u |t| and
+// 3.001 u s of n . t and |t|^2 (three roundings each, for 2^-60 <= s <= 2^60, where the
+// subnormal products are far too small to count), and their squares and products within u.
+//   inside when e > 0 and e^2 >= (L + 2^-21)^2 s: then r >= (L + 8u)(1 - 2.6u) - 3.001u,
+//   more than L + 2^-23;
+//   outside when e <= 0, e^2 >= b s and e^2 <= (1 - 2^-19)^2 s: the first gives r <= 0 for a
+//   face along an axis (b = 0; its normal is one component of +-1 and two of 0, so e is n . t
+//   exactly) and r <= -2u (1 - 2.6u) + 3.001u < L - 2^-23 for any other (b = (2^-23)^2); the
+//   second gives r >= -(1 - 2^-19)(1 + 2.6u) - 3.001u > -(1 - 2^-21).
+// It claims nothing for e > 0 short of inside: a point just inside a face's plane goes on to the
+// double test.
+constexpr float kFloatMinSquaredLength = 0x1p-60f;
+constexpr float kFloatMaxSquaredLength = 0x1p60f;
+constexpr float kFloatAntiparallelSquared = float((1.0 - 0x1p-19) * (1.0 - 0x1p-19));
+constexpr float kTiltedOutsideBound = 0x1p-46f;
+const float floatInsideSquared = float((faceDotLimit + 0x1p-21) * (faceDotLimit + 0x1p-21) * (1.0 + 0x1p-20));
+
+// The exact test of one face: the literal one, the angle compared through its threshold. A
+// point at the face's centre, and a face left without a normal (collapsed to a line or a
+// point), never report outside.
+bool IsOutsideFace(int block, int face, float x, float y, float z)
+{
+    const D3DXVECTOR3& normal = faceNormals[block][face];
+    const D3DXVECTOR3& center = faceCenters[block][face];
+    D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
+    if (IsZeroVector(normal) || IsZeroVector(toCenter)) {
+        return false;
+    }
+    Normalize(&toCenter);
+    const double dot = double(toCenter.x) * normal.x + double(toCenter.y) * normal.y + double(toCenter.z) * normal.z;
+    return dot >= -1.0 && dot < faceDotLimit;
+}
+
+// One face the float test left open: the double test, else the exact one.
+bool IsOutsideFaceSlowly(int block, int face, float x, float y, float z)
+{
+    const QuickFaceBlock& q = quickFaceBlocks[block];
+    if (((q.quickFaces >> face) & 1u) != 0) {
+        const double tx = float(q.centerX[face] - x);
+        const double ty = float(q.centerY[face] - y);
+        const double tz = float(q.centerZ[face] - z);
+        const double e = tx * q.normalX[face] + ty * q.normalY[face] + tz * q.normalZ[face];
+        const double s = tx * tx + ty * ty + tz * tz;
+        if (s >= kMinSquaredLength && s <= kMaxSquaredLength) {
+            const double e2 = e * e;
+            if (e > 0.0 && e2 >= insideSquared * s) {
+                return false;
+            }
+            if (e2 <= (e > 0.0 ? outsideSquared : kAntiparallelSquared) * s) {
+                return true;
+            }
+        }
+    }
+    return IsOutsideFace(block, face, x, y, z);
+}
+
+// The float test of faces first..first + 3 (bits 0..3 of the masks).
+inline void TestFourFaces(const QuickFaceBlock& q, int first, __m128 px, __m128 py, __m128 pz, unsigned* inside,
+                          unsigned* outside)
+{
+    const __m128 tx = _mm_sub_ps(_mm_load_ps(&q.centerX[first]), px);
+    const __m128 ty = _mm_sub_ps(_mm_load_ps(&q.centerY[first]), py);
+    const __m128 tz = _mm_sub_ps(_mm_load_ps(&q.centerZ[first]), pz);
+    const __m128 e = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(tx, _mm_load_ps(&q.normalX[first])), _mm_mul_ps(ty, _mm_load_ps(&q.normalY[first]))),
+        _mm_mul_ps(tz, _mm_load_ps(&q.normalZ[first])));
+    const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz));
+    const __m128 e2 = _mm_mul_ps(e, e);
+    const __m128 ranged = _mm_and_ps(_mm_cmpge_ps(s, _mm_set1_ps(kFloatMinSquaredLength)),
+                                     _mm_cmple_ps(s, _mm_set1_ps(kFloatMaxSquaredLength)));
+    const __m128 ahead = _mm_cmpgt_ps(e, _mm_setzero_ps());
+    const __m128 in = _mm_and_ps(ahead, _mm_cmpge_ps(e2, _mm_mul_ps(_mm_set1_ps(floatInsideSquared), s)));
+    const __m128 out =
+        _mm_andnot_ps(ahead, _mm_and_ps(_mm_cmpge_ps(e2, _mm_mul_ps(_mm_load_ps(&q.outsideBound[first]), s)),
+                                        _mm_cmple_ps(e2, _mm_mul_ps(_mm_set1_ps(kFloatAntiparallelSquared), s))));
+    *inside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, in)));
+    *outside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, out)));
+}
 
 // The six-face test: the first face, in order 0..5, that the point lies outside of, or -1 when
 // it lies inside the block. The point is outside a face when the direction from it to the
 // face's centre makes more than a right angle with the face's outward normal (the angle
-// rounded to single, against kFaceAngleLimit). A point at a face's centre, and a face left
-// without a normal (collapsed to a line or a point), never report outside; both fail the
-// cheap test's length bounds and are settled on the exact path.
+// rounded to single, against kFaceAngleLimit). The float test runs on all six faces first; the
+// faces it does not find inside are taken in order, each settled by its "outside" or else by
+// the double and the exact test.
 int FirstOutsideFace(int block, float x, float y, float z)
 {
-    for (int face = 0; face < 6; face++) {
-        const D3DXVECTOR3& normal = faceNormals[block][face];
-        const D3DXVECTOR3& center = faceCenters[block][face];
-        D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
-
-        // The cheap test; the comparisons are joined with & so that only its answer branches.
-        const double squaredNormal =
-            double(normal.x) * normal.x + double(normal.y) * normal.y + double(normal.z) * normal.z;
-        const double squaredLength =
-            double(toCenter.x) * toCenter.x + double(toCenter.y) * toCenter.y + double(toCenter.z) * toCenter.z;
-        const double e = double(toCenter.x) * normal.x + double(toCenter.y) * normal.y + double(toCenter.z) * normal.z;
-        const double e2 = e * e;
-        const bool bounded = (squaredNormal >= 0.25) & (squaredNormal <= 4.0) & (squaredLength >= kMinSquaredLength) &
-                             (squaredLength <= kMaxSquaredLength);
-        if (bounded & (e > 0.0) & (e2 >= insideSquared * squaredLength)) {
-            continue;
-        }
-        if (bounded & (e < 0.0) & (e2 >= outsideSquared * squaredLength) &
-            (e2 <= kAntiparallelSquared * squaredLength)) {
-            return face;
-        }
-
-        // The exact test.
-        if (IsZeroVector(normal) || IsZeroVector(toCenter)) {
-            continue;
-        }
-        Normalize(&toCenter);
-        const double dot =
-            double(toCenter.x) * normal.x + double(toCenter.y) * normal.y + double(toCenter.z) * normal.z;
-        if (dot >= -1.0 && dot < faceDotLimit) {
+    const QuickFaceBlock& q = quickFaceBlocks[block];
+    const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z);
+    unsigned insideLow, outsideLow, insideHigh, outsideHigh;
+    TestFourFaces(q, 0, px, py, pz, &insideLow, &outsideLow);
+    TestFourFaces(q, 4, px, py, pz, &insideHigh, &outsideHigh);
+    const unsigned inside = (insideLow | (insideHigh << 4)) & q.quickFaces;
+    const unsigned outside = (outsideLow | (outsideHigh << 4)) & q.quickFaces;
+    for (unsigned open = ~inside & 0x3Fu; open != 0; open &= open - 1) {
+        const int face = std::countr_zero(open);
+        if (((outside >> face) & 1u) != 0 || IsOutsideFaceSlowly(block, face, x, y, z)) {
             return face;
         }
     }
@@ -136,14 +223,53 @@ double FaceDotLimit(void)
     return faceDotLimit;
 }
 
-int IsPointInBlock(float x, float y, float z)
+// A block with fewer than four faces that have area (a stored normal) encloses nothing: its
+// faces cannot close a region, so no point lies inside it. Its faces with area can still be
+// crossed by a segment.
+void PrepareFaceTests(void)
 {
-    int8_t code = QuadrantOf(x, z);
+    for (int code = 0; code < 4; code++) {
+        examinedBlockCount[code] = 0;
+    }
     for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
+        QuickFaceBlock& q = quickFaceBlocks[block];
+        q.quickFaces = 0;
+        int faces = 0;
+        for (int face = 0; face < 6; face++) {
+            const D3DXVECTOR3& n = faceNormals[block][face];
+            const D3DXVECTOR3& c = faceCenters[block][face];
+            q.normalX[face] = n.x;
+            q.normalY[face] = n.y;
+            q.normalZ[face] = n.z;
+            const int zeros = (n.x == 0.0f ? 1 : 0) + (n.y == 0.0f ? 1 : 0) + (n.z == 0.0f ? 1 : 0);
+            const bool alongAxis =
+                zeros == 2 && (AbsValue(n.x) == 1.0f || AbsValue(n.y) == 1.0f || AbsValue(n.z) == 1.0f);
+            q.outsideBound[face] = alongAxis ? 0.0f : kTiltedOutsideBound;
+            q.centerX[face] = c.x;
+            q.centerY[face] = c.y;
+            q.centerZ[face] = c.z;
+            const double squaredNormal = double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z;
+            if (squaredNormal >= kMinSquaredNormal && squaredNormal <= kMaxSquaredNormal) {
+                q.quickFaces = uint8_t(q.quickFaces | (1u << face));
+            }
+            faces += IsZeroVector(n) ? 0 : 1;
+        }
+        if (blocks[block].active == 0 || faces < 4) {
             continue;
         }
-        if (FirstOutsideFace(block, x, y, z) < 0) {
+        for (int code = 0; code < 4; code++) {
+            if (QuadrantMatches(block, int8_t(code))) {
+                examinedBlocks[code][examinedBlockCount[code]++] = int16_t(block);
+            }
+        }
+    }
+}
+
+int IsPointInBlock(float x, float y, float z)
+{
+    const int8_t code = QuadrantOf(x, z);
+    for (int i = 0; i < examinedBlockCount[code]; i++) {
+        if (FirstOutsideFace(examinedBlocks[code][i], x, y, z) < 0) {
             return 1;
         }
     }
@@ -152,12 +278,10 @@ int IsPointInBlock(float x, float y, float z)
 
 int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
 {
-    int8_t code = QuadrantOf(x, z);
-    for (int block = 0; block < kMaxBlocks; block++) {
-        if (blocks[block].active == 0 || !QuadrantMatches(block, code) || !HasVolume(block)) {
-            continue;
-        }
-        int outside = FirstOutsideFace(block, x, y, z);
+    const int8_t code = QuadrantOf(x, z);
+    for (int i = 0; i < examinedBlockCount[code]; i++) {
+        const int block = examinedBlocks[code][i];
+        const int outside = FirstOutsideFace(block, x, y, z);
         if (outside >= 0) {
             lastOutsideFace[block][probeId] = int8_t(outside);
             continue;

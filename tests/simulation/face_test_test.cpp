@@ -146,8 +146,9 @@ void PutRandomBlocks(std::mt19937& random, int count)
     BuildCollision();
 }
 
-// Points where the quick tests cannot decide as well as where they can: on face planes, at
-// and around face centres, on and near the normal lines, near corners, anywhere.
+// Points where the quick tests cannot decide as well as where they can: on face planes and a
+// hair from them, at and around face centres, on and near the normal lines, near corners, very
+// near and very far, anywhere.
 D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
 {
     std::uniform_real_distribution<float> anywhere(-5.0f, 5.0f), small(-1e-6f, 1e-6f), unit(-1.0f, 1.0f);
@@ -156,7 +157,7 @@ D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
     const D3DXVECTOR3& c = faceCenters[b][f];
     const D3DXVECTOR3& n = faceNormals[b][f];
     const float k = unit(random) * 2.0f;
-    switch (random() % 6) {
+    switch (random() % 9) {
     case 0:
         return D3DXVECTOR3(anywhere(random), anywhere(random), anywhere(random));
     case 1:  // on the normal line, in front of the face or behind it
@@ -175,6 +176,21 @@ D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
         const int corner = int(random() % 8u);
         return D3DXVECTOR3(blocks[b].cornerX[corner] * 0.1f + small(random), blocks[b].cornerY[corner] * 0.1f,
                            blocks[b].cornerZ[corner] * 0.1f + small(random));
+    }
+    case 6: {  // a hair from a face's plane, off its centre: the band about the limit
+        const D3DXVECTOR3 a(unit(random), unit(random), unit(random));
+        const D3DXVECTOR3 along(n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x);
+        const float hair = unit(random) * std::ldexp(1.0f, -18 - int(random() % 8u));
+        return D3DXVECTOR3(c.x + along.x + n.x * hair, c.y + along.y + n.y * hair, c.z + along.z + n.z * hair);
+    }
+    case 7: {  // just off the outward normal line: the cone where rounding can leave no angle
+        const float h = std::ldexp(1.0f, -int(random() % 12u));
+        const float aside = std::ldexp(unit(random), -int(random() % 24u)) * h;
+        return D3DXVECTOR3(c.x + n.x * h + aside, c.y + n.y * h - aside * 0.5f, c.z + n.z * h);
+    }
+    case 8: {  // very near and very far, where the quick tests' ranges end
+        const float scale = std::ldexp(1.0f, int(random() % 140u) - 80);
+        return D3DXVECTOR3(c.x + unit(random) * scale, c.y + unit(random) * scale, c.z + unit(random) * scale);
     }
     default:  // near a plane: the normal line pushed aside
         return D3DXVECTOR3(c.x + n.x * small(random) + unit(random), c.y + n.y * small(random),
