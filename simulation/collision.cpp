@@ -60,26 +60,52 @@ double FindFaceDotLimit(void)
 // The smallest dot product that is not outside; set before main, read by every face test.
 const double faceDotLimit = FindFaceDotLimit();
 
-// The queries' copy of every block's faces, laid out face by face so that the float test below
-// takes four faces at a time (lanes 6 and 7 are padding and never decide anything). Rebuilt by
-// PrepareFaceTests for all 100 blocks from the tables; the exact test reads the tables.
+// Four faces side by side, lane by lane, as the float test below reads them.
+struct alignas(16) FaceLanes {
+    float centerX[4];
+    float centerY[4];
+    float centerZ[4];
+    float normalX[4];
+    float normalY[4];
+    float normalZ[4];
+    float outsideBound[4];  // see the float test: 0 for a face along an axis, else 2^-46
+};
+
+void SetLane(FaceLanes* f, int lane, const D3DXVECTOR3& normal, const D3DXVECTOR3& center, float outsideBound)
+{
+    f->centerX[lane] = center.x;
+    f->centerY[lane] = center.y;
+    f->centerZ[lane] = center.z;
+    f->normalX[lane] = normal.x;
+    f->normalY[lane] = normal.y;
+    f->normalZ[lane] = normal.z;
+    f->outsideBound[lane] = outsideBound;
+}
+
+// The queries' copy of every block's faces: its sides, faces 2..5, in the four lanes of one
+// group, and its ends, faces 0 and 1, in the first two of another (the other two are padding
+// and never decide anything). Rebuilt by PrepareFaceTests for all 100 blocks from the tables;
+// the exact test reads the tables.
 struct QuickFaceBlock {
-    alignas(16) float centerX[8];
-    alignas(16) float centerY[8];
-    alignas(16) float centerZ[8];
-    alignas(16) float normalX[8];
-    alignas(16) float normalY[8];
-    alignas(16) float normalZ[8];
-    alignas(16) float outsideBound[8];  // see the float test: 0 for a face along an axis, else 2^-46
+    FaceLanes sides;
+    FaceLanes ends;
     uint8_t quickFaces;  // bit f: face f's normal has a length within 2^-21 of 1 (the quick tests may decide it)
 };
 QuickFaceBlock quickFaceBlocks[kMaxBlocks];  // owned here, rebuilt with the collision tables
 
 // The blocks that IsPointInBlock and FindBlockAt examine for a point of each quadrant code, in
-// index order: active, of that quadrant or mixed, and able to hold a point. Rebuilt by
-// PrepareFaceTests from the tables as they then stand.
-int16_t examinedBlocks[4][kMaxBlocks];
-int examinedBlockCount[4];
+// index order (active, of that quadrant or mixed, and able to hold a point), four to a group
+// with their faces 0 and 1 side by side: the top and the bottom of most blocks, which settle
+// most points before the sides. Rebuilt by PrepareFaceTests from the tables as they then stand.
+struct ExaminedGroup {
+    FaceLanes faces[2];  // face 0 of the four blocks, then face 1
+    int16_t block[4];
+    uint8_t quick[2];  // bit lane: that block's face 0 (1) may be decided by the quick tests
+    uint8_t lanes;     // bit lane: the lane holds a block
+};
+constexpr int kMaxExaminedGroups = (kMaxBlocks + 3) / 4;
+ExaminedGroup examinedGroups[4][kMaxExaminedGroups];
+int examinedGroupCount[4];
 
 // Two quick tests, sufficient conditions taken before the exact one; both start from the
 // direction t = centre - P, the same float differences as the exact test, and
@@ -151,10 +177,12 @@ bool IsOutsideFaceSlowly(int block, int face, float x, float y, float z)
 {
     const QuickFaceBlock& q = quickFaceBlocks[block];
     if (((q.quickFaces >> face) & 1u) != 0) {
-        const double tx = float(q.centerX[face] - x);
-        const double ty = float(q.centerY[face] - y);
-        const double tz = float(q.centerZ[face] - z);
-        const double e = tx * q.normalX[face] + ty * q.normalY[face] + tz * q.normalZ[face];
+        const FaceLanes& f = face < 2 ? q.ends : q.sides;
+        const int lane = face < 2 ? face : face - 2;
+        const double tx = float(f.centerX[lane] - x);
+        const double ty = float(f.centerY[lane] - y);
+        const double tz = float(f.centerZ[lane] - z);
+        const double e = tx * f.normalX[lane] + ty * f.normalY[lane] + tz * f.normalZ[lane];
         const double s = tx * tx + ty * ty + tz * tz;
         if (s >= kMinSquaredLength && s <= kMaxSquaredLength) {
             const double e2 = e * e;
@@ -169,16 +197,15 @@ bool IsOutsideFaceSlowly(int block, int face, float x, float y, float z)
     return IsOutsideFace(block, face, x, y, z);
 }
 
-// The float test of faces first..first + 3 (bits 0..3 of the masks).
-inline void TestFourFaces(const QuickFaceBlock& q, int first, __m128 px, __m128 py, __m128 pz, unsigned* inside,
-                          unsigned* outside)
+// The float test of four faces: bit lane of *inside and *outside.
+inline void TestFourFaces(const FaceLanes& f, __m128 px, __m128 py, __m128 pz, unsigned* inside, unsigned* outside)
 {
-    const __m128 tx = _mm_sub_ps(_mm_load_ps(&q.centerX[first]), px);
-    const __m128 ty = _mm_sub_ps(_mm_load_ps(&q.centerY[first]), py);
-    const __m128 tz = _mm_sub_ps(_mm_load_ps(&q.centerZ[first]), pz);
-    const __m128 e = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(tx, _mm_load_ps(&q.normalX[first])), _mm_mul_ps(ty, _mm_load_ps(&q.normalY[first]))),
-        _mm_mul_ps(tz, _mm_load_ps(&q.normalZ[first])));
+    const __m128 tx = _mm_sub_ps(_mm_load_ps(f.centerX), px);
+    const __m128 ty = _mm_sub_ps(_mm_load_ps(f.centerY), py);
+    const __m128 tz = _mm_sub_ps(_mm_load_ps(f.centerZ), pz);
+    const __m128 e =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, _mm_load_ps(f.normalX)), _mm_mul_ps(ty, _mm_load_ps(f.normalY))),
+                   _mm_mul_ps(tz, _mm_load_ps(f.normalZ)));
     const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz));
     const __m128 e2 = _mm_mul_ps(e, e);
     const __m128 ranged = _mm_and_ps(_mm_cmpge_ps(s, _mm_set1_ps(kFloatMinSquaredLength)),
@@ -186,10 +213,23 @@ inline void TestFourFaces(const QuickFaceBlock& q, int first, __m128 px, __m128 
     const __m128 ahead = _mm_cmpgt_ps(e, _mm_setzero_ps());
     const __m128 in = _mm_and_ps(ahead, _mm_cmpge_ps(e2, _mm_mul_ps(_mm_set1_ps(floatInsideSquared), s)));
     const __m128 out =
-        _mm_andnot_ps(ahead, _mm_and_ps(_mm_cmpge_ps(e2, _mm_mul_ps(_mm_load_ps(&q.outsideBound[first]), s)),
+        _mm_andnot_ps(ahead, _mm_and_ps(_mm_cmpge_ps(e2, _mm_mul_ps(_mm_load_ps(f.outsideBound), s)),
                                         _mm_cmple_ps(e2, _mm_mul_ps(_mm_set1_ps(kFloatAntiparallelSquared), s))));
     *inside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, in)));
     *outside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, out)));
+}
+
+// The faces in order among `open` that the float test's masks do not find inside: the first
+// found outside by its mask, or else by the double and the exact test; -1 when none is.
+int FirstOpenFaceOutside(int block, unsigned open, unsigned outside, float x, float y, float z)
+{
+    for (; open != 0; open &= open - 1) {
+        const int face = std::countr_zero(open);
+        if (((outside >> face) & 1u) != 0 || IsOutsideFaceSlowly(block, face, x, y, z)) {
+            return face;
+        }
+    }
+    return -1;
 }
 
 // The six-face test: the first face, in order 0..5, that the point lies outside of, or -1 when
@@ -202,18 +242,39 @@ int FirstOutsideFace(int block, float x, float y, float z)
 {
     const QuickFaceBlock& q = quickFaceBlocks[block];
     const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z);
-    unsigned insideLow, outsideLow, insideHigh, outsideHigh;
-    TestFourFaces(q, 0, px, py, pz, &insideLow, &outsideLow);
-    TestFourFaces(q, 4, px, py, pz, &insideHigh, &outsideHigh);
-    const unsigned inside = (insideLow | (insideHigh << 4)) & q.quickFaces;
-    const unsigned outside = (outsideLow | (outsideHigh << 4)) & q.quickFaces;
-    for (unsigned open = ~inside & 0x3Fu; open != 0; open &= open - 1) {
-        const int face = std::countr_zero(open);
-        if (((outside >> face) & 1u) != 0 || IsOutsideFaceSlowly(block, face, x, y, z)) {
-            return face;
-        }
+    unsigned endsInside, endsOutside, sidesInside, sidesOutside;
+    TestFourFaces(q.ends, px, py, pz, &endsInside, &endsOutside);
+    TestFourFaces(q.sides, px, py, pz, &sidesInside, &sidesOutside);
+    const unsigned inside = ((endsInside & 3u) | (sidesInside << 2)) & q.quickFaces;
+    const unsigned outside = ((endsOutside & 3u) | (sidesOutside << 2)) & q.quickFaces;
+    return FirstOpenFaceOutside(block, ~inside & 0x3Fu, outside, x, y, z);
+}
+
+// The same for a point already found inside faces 0 and 1: only the sides are left.
+int FirstOutsideSide(int block, float x, float y, float z)
+{
+    const QuickFaceBlock& q = quickFaceBlocks[block];
+    unsigned sidesInside, sidesOutside;
+    TestFourFaces(q.sides, _mm_set1_ps(x), _mm_set1_ps(y), _mm_set1_ps(z), &sidesInside, &sidesOutside);
+    const unsigned inside = (sidesInside << 2) & q.quickFaces;
+    const unsigned outside = (sidesOutside << 2) & q.quickFaces;
+    return FirstOpenFaceOutside(block, ~inside & 0x3Cu, outside, x, y, z);
+}
+
+// The six-face test of an examined block, from what the group's test of its ends found.
+inline int FirstOutsideFaceAfterEnds(int block, int lane, unsigned firstIsTop, unsigned firstIsBottom,
+                                     unsigned insideEnds, float x, float y, float z)
+{
+    if (((firstIsTop >> lane) & 1u) != 0) {
+        return 0;
     }
-    return -1;
+    if (((firstIsBottom >> lane) & 1u) != 0) {
+        return 1;
+    }
+    if (((insideEnds >> lane) & 1u) != 0) {
+        return FirstOutsideSide(block, x, y, z);
+    }
+    return FirstOutsideFace(block, x, y, z);
 }
 
 }  // namespace
@@ -228,9 +289,8 @@ double FaceDotLimit(void)
 // crossed by a segment.
 void PrepareFaceTests(void)
 {
-    for (int code = 0; code < 4; code++) {
-        examinedBlockCount[code] = 0;
-    }
+    std::memset(examinedGroups, 0, sizeof examinedGroups);
+    int examinedCount[4] = {0, 0, 0, 0};
     for (int block = 0; block < kMaxBlocks; block++) {
         QuickFaceBlock& q = quickFaceBlocks[block];
         q.quickFaces = 0;
@@ -238,16 +298,11 @@ void PrepareFaceTests(void)
         for (int face = 0; face < 6; face++) {
             const D3DXVECTOR3& n = faceNormals[block][face];
             const D3DXVECTOR3& c = faceCenters[block][face];
-            q.normalX[face] = n.x;
-            q.normalY[face] = n.y;
-            q.normalZ[face] = n.z;
             const int zeros = (n.x == 0.0f ? 1 : 0) + (n.y == 0.0f ? 1 : 0) + (n.z == 0.0f ? 1 : 0);
             const bool alongAxis =
                 zeros == 2 && (AbsValue(n.x) == 1.0f || AbsValue(n.y) == 1.0f || AbsValue(n.z) == 1.0f);
-            q.outsideBound[face] = alongAxis ? 0.0f : kTiltedOutsideBound;
-            q.centerX[face] = c.x;
-            q.centerY[face] = c.y;
-            q.centerZ[face] = c.z;
+            SetLane(face < 2 ? &q.ends : &q.sides, face < 2 ? face : face - 2, n, c,
+                    alongAxis ? 0.0f : kTiltedOutsideBound);
             const double squaredNormal = double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z;
             if (squaredNormal >= kMinSquaredNormal && squaredNormal <= kMaxSquaredNormal) {
                 q.quickFaces = uint8_t(q.quickFaces | (1u << face));
@@ -258,19 +313,56 @@ void PrepareFaceTests(void)
             continue;
         }
         for (int code = 0; code < 4; code++) {
-            if (QuadrantMatches(block, int8_t(code))) {
-                examinedBlocks[code][examinedBlockCount[code]++] = int16_t(block);
+            if (!QuadrantMatches(block, int8_t(code))) {
+                continue;
+            }
+            ExaminedGroup& group = examinedGroups[code][examinedCount[code] / 4];
+            const int lane = examinedCount[code] % 4;
+            examinedCount[code]++;
+            group.block[lane] = int16_t(block);
+            group.lanes = uint8_t(group.lanes | (1u << lane));
+            for (int face = 0; face < 2; face++) {
+                SetLane(&group.faces[face], lane, faceNormals[block][face], faceCenters[block][face],
+                        q.ends.outsideBound[face]);
+                group.quick[face] = uint8_t(group.quick[face] | (((q.quickFaces >> face) & 1u) << lane));
             }
         }
     }
+    for (int code = 0; code < 4; code++) {
+        examinedGroupCount[code] = (examinedCount[code] + 3) / 4;
+    }
+}
+
+// Faces 0 and 1 of a group of examined blocks: the lanes whose first outside face is 0, is 1,
+// or lies among the sides (inside both).
+struct EndsFound {
+    unsigned firstIsTop, firstIsBottom, insideEnds;
+};
+
+inline EndsFound TestEnds(const ExaminedGroup& group, __m128 px, __m128 py, __m128 pz)
+{
+    unsigned topInside, topOutside, bottomInside, bottomOutside;
+    TestFourFaces(group.faces[0], px, py, pz, &topInside, &topOutside);
+    TestFourFaces(group.faces[1], px, py, pz, &bottomInside, &bottomOutside);
+    topInside &= group.quick[0];
+    topOutside &= group.quick[0];
+    bottomInside &= group.quick[1];
+    bottomOutside &= group.quick[1];
+    return EndsFound{topOutside, topInside & bottomOutside, topInside & bottomInside};
 }
 
 int IsPointInBlock(float x, float y, float z)
 {
     const int8_t code = QuadrantOf(x, z);
-    for (int i = 0; i < examinedBlockCount[code]; i++) {
-        if (FirstOutsideFace(examinedBlocks[code][i], x, y, z) < 0) {
-            return 1;
+    const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z);
+    for (int g = 0; g < examinedGroupCount[code]; g++) {
+        const ExaminedGroup& group = examinedGroups[code][g];
+        const EndsFound ends = TestEnds(group, px, py, pz);
+        for (unsigned open = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom); open != 0; open &= open - 1) {
+            const int lane = std::countr_zero(open);
+            if (FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z) < 0) {
+                return 1;
+            }
         }
     }
     return 0;
@@ -279,15 +371,33 @@ int IsPointInBlock(float x, float y, float z)
 int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
 {
     const int8_t code = QuadrantOf(x, z);
-    for (int i = 0; i < examinedBlockCount[code]; i++) {
-        const int block = examinedBlocks[code][i];
-        const int outside = FirstOutsideFace(block, x, y, z);
-        if (outside >= 0) {
+    const __m128 px = _mm_set1_ps(x), py = _mm_set1_ps(y), pz = _mm_set1_ps(z);
+    for (int g = 0; g < examinedGroupCount[code]; g++) {
+        const ExaminedGroup& group = examinedGroups[code][g];
+        const EndsFound ends = TestEnds(group, px, py, pz);
+        // The lanes the ends leave open, in order, up to the first block that holds the point;
+        // every lane before that one is outside its block, and only those record their face.
+        unsigned recorded = group.lanes;
+        int found = -1;
+        for (unsigned open = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom); open != 0; open &= open - 1) {
+            const int lane = std::countr_zero(open);
+            const int block = group.block[lane];
+            const int outside = FirstOutsideFaceAfterEnds(block, lane, 0, 0, ends.insideEnds, x, y, z);
+            if (outside < 0) {
+                recorded &= (1u << lane) - 1;
+                found = block;
+                break;
+            }
             lastOutsideFace[block][probeId] = int8_t(outside);
-            continue;
         }
-        *face = lastOutsideFace[block][probeId];
-        return block;
+        for (unsigned lanes = recorded & (ends.firstIsTop | ends.firstIsBottom); lanes != 0; lanes &= lanes - 1) {
+            const int lane = std::countr_zero(lanes);
+            lastOutsideFace[group.block[lane]][probeId] = int8_t(((ends.firstIsTop >> lane) & 1u) != 0 ? 0 : 1);
+        }
+        if (found >= 0) {
+            *face = lastOutsideFace[found][probeId];
+            return found;
+        }
     }
     return -1;
 }

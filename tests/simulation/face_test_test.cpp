@@ -205,7 +205,9 @@ TEST(FaceTests, QueriesEqualTheArcCosineForm)
     ClearWorld();
     std::memset(memory, 0, sizeof memory);
     for (int world = 0; world < 60; world++) {
-        const int count = 4 + int(random() % 12u);
+        // Mostly small worlds; every tenth fills all 100 slots, so that every quadrant list has
+        // full groups of four and a part-filled last one.
+        const int count = world % 10 == 9 ? kMaxBlocks : 4 + int(random() % 12u);
         PutRandomBlocks(random, count);
         for (int i = 0; i < 3000; i++) {
             const D3DXVECTOR3 p = RandomPoint(random, count);
