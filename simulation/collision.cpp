@@ -68,10 +68,9 @@ struct alignas(16) FaceLanes {
     float normalX[4];
     float normalY[4];
     float normalZ[4];
-    float outsideBound[4];  // see the float test: 0 for a face along an axis, else 2^-46
 };
 
-void SetLane(FaceLanes* f, int lane, const D3DXVECTOR3& normal, const D3DXVECTOR3& center, float outsideBound)
+void SetLane(FaceLanes* f, int lane, const D3DXVECTOR3& normal, const D3DXVECTOR3& center)
 {
     f->centerX[lane] = center.x;
     f->centerY[lane] = center.y;
@@ -79,7 +78,6 @@ void SetLane(FaceLanes* f, int lane, const D3DXVECTOR3& normal, const D3DXVECTOR
     f->normalX[lane] = normal.x;
     f->normalY[lane] = normal.y;
     f->normalZ[lane] = normal.z;
-    f->outsideBound[lane] = outsideBound;
 }
 
 // The queries' copy of every block's faces: its sides, faces 2..5, in the four lanes of one
@@ -144,17 +142,18 @@ constexpr double kMaxSquaredNormal = (1.0 + 0x1p-21) * (1.0 + 0x1p-21);
 // subnormal products are far too small to count), and their squares and products within u.
 //   inside when e > 0 and e^2 >= (L + 2^-21)^2 s: then r >= (L + 8u)(1 - 2.6u) - 3.001u,
 //   more than L + 2^-23;
-//   outside when e <= 0, e^2 >= b s and e^2 <= (1 - 2^-19)^2 s: the first gives r <= 0 for a
-//   face along an axis (b = 0; its normal is one component of +-1 and two of 0, so e is n . t
-//   exactly) and r <= -2u (1 - 2.6u) + 3.001u < L - 2^-23 for any other (b = (2^-23)^2); the
-//   second gives r >= -(1 - 2^-19)(1 + 2.6u) - 3.001u > -(1 - 2^-21).
+//   outside when e <= 0 and e^2 <= (1 - 2^-19)^2 s: the first gives r <= 3.001u, so that the
+//   exact test's dot product is at most 3.001u + u (1 + 2^-25)(3.001u + |n|) < 4.01u, below
+//   L (4.27u); the second gives r >= -(1 - 2^-19)(1 + 2.6u) - 3.001u > -(1 - 2^-21), so that
+//   the dot product stays above -1 as above.
 // It claims nothing for e > 0 short of inside: a point just inside a face's plane goes on to the
 // double test.
 constexpr float kFloatMinSquaredLength = 0x1p-60f;
 constexpr float kFloatMaxSquaredLength = 0x1p60f;
 constexpr float kFloatAntiparallelSquared = float((1.0 - 0x1p-19) * (1.0 - 0x1p-19));
-constexpr float kTiltedOutsideBound = 0x1p-46f;
 const float floatInsideSquared = float((faceDotLimit + 0x1p-21) * (faceDotLimit + 0x1p-21) * (1.0 + 0x1p-20));
+// The outside test needs the limit above 3.001u + u (1 + 2^-25)(3.001u + 1 + 2^-21).
+static_assert(0x1p-24 * 4.01 < 2.5e-7, "the float test's margin below the limit");
 
 // The exact test of one face: the literal one, the angle compared through its threshold. A
 // point at the face's centre, and a face left without a normal (collapsed to a line or a
@@ -212,9 +211,7 @@ inline void TestFourFaces(const FaceLanes& f, __m128 px, __m128 py, __m128 pz, u
                                      _mm_cmple_ps(s, _mm_set1_ps(kFloatMaxSquaredLength)));
     const __m128 ahead = _mm_cmpgt_ps(e, _mm_setzero_ps());
     const __m128 in = _mm_and_ps(ahead, _mm_cmpge_ps(e2, _mm_mul_ps(_mm_set1_ps(floatInsideSquared), s)));
-    const __m128 out =
-        _mm_andnot_ps(ahead, _mm_and_ps(_mm_cmpge_ps(e2, _mm_mul_ps(_mm_load_ps(f.outsideBound), s)),
-                                        _mm_cmple_ps(e2, _mm_mul_ps(_mm_set1_ps(kFloatAntiparallelSquared), s))));
+    const __m128 out = _mm_andnot_ps(ahead, _mm_cmple_ps(e2, _mm_mul_ps(_mm_set1_ps(kFloatAntiparallelSquared), s)));
     *inside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, in)));
     *outside = unsigned(_mm_movemask_ps(_mm_and_ps(ranged, out)));
 }
@@ -298,11 +295,7 @@ void PrepareFaceTests(void)
         for (int face = 0; face < 6; face++) {
             const D3DXVECTOR3& n = faceNormals[block][face];
             const D3DXVECTOR3& c = faceCenters[block][face];
-            const int zeros = (n.x == 0.0f ? 1 : 0) + (n.y == 0.0f ? 1 : 0) + (n.z == 0.0f ? 1 : 0);
-            const bool alongAxis =
-                zeros == 2 && (AbsValue(n.x) == 1.0f || AbsValue(n.y) == 1.0f || AbsValue(n.z) == 1.0f);
-            SetLane(face < 2 ? &q.ends : &q.sides, face < 2 ? face : face - 2, n, c,
-                    alongAxis ? 0.0f : kTiltedOutsideBound);
+            SetLane(face < 2 ? &q.ends : &q.sides, face < 2 ? face : face - 2, n, c);
             const double squaredNormal = double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z;
             if (squaredNormal >= kMinSquaredNormal && squaredNormal <= kMaxSquaredNormal) {
                 q.quickFaces = uint8_t(q.quickFaces | (1u << face));
@@ -322,8 +315,7 @@ void PrepareFaceTests(void)
             group.block[lane] = int16_t(block);
             group.lanes = uint8_t(group.lanes | (1u << lane));
             for (int face = 0; face < 2; face++) {
-                SetLane(&group.faces[face], lane, faceNormals[block][face], faceCenters[block][face],
-                        q.ends.outsideBound[face]);
+                SetLane(&group.faces[face], lane, faceNormals[block][face], faceCenters[block][face]);
                 group.quick[face] = uint8_t(group.quick[face] | (((q.quickFaces >> face) & 1u) << lane));
             }
         }

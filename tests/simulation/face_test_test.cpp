@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "tools/bench/face_check/literal_faces.h"
 #include "world.h"
 
 namespace {
@@ -57,61 +58,6 @@ TEST(FaceDotLimit, EqualsTheArcCosineTest)
     for (double d : {0.0, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e-300, -1e-300}) {
         EXPECT_EQ(ThresholdOutside(d), LiteralAngleOutside(d)) << d;
     }
-}
-
-// ---- The queries, as written with the arc cosine ----
-
-int LiteralFirstOutsideFace(int block, float x, float y, float z)
-{
-    for (int face = 0; face < 6; face++) {
-        const D3DXVECTOR3& normal = faceNormals[block][face];
-        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) {
-            continue;
-        }
-        const D3DXVECTOR3& center = faceCenters[block][face];
-        D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
-        if (toCenter.x == 0.0f && toCenter.y == 0.0f && toCenter.z == 0.0f) {
-            continue;
-        }
-        Normalize(&toCenter);
-        if (float(AngleBetween(toCenter, normal)) > kFaceAngleLimit) {
-            return face;
-        }
-    }
-    return -1;
-}
-
-bool Examined(int block, float x, float z)
-{
-    const int8_t code = int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
-    return blocks[block].active != 0 && (blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed);
-}
-
-int LiteralIsPointInBlock(float x, float y, float z)
-{
-    for (int block = 0; block < kMaxBlocks; block++) {
-        if (Examined(block, x, z) && LiteralFirstOutsideFace(block, x, y, z) < 0) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int LiteralFindBlockAt(float x, float y, float z, int probe, int8_t* face, int8_t (*memory)[kMaxProbeIds])
-{
-    for (int block = 0; block < kMaxBlocks; block++) {
-        if (!Examined(block, x, z)) {
-            continue;
-        }
-        const int outside = LiteralFirstOutsideFace(block, x, y, z);
-        if (outside >= 0) {
-            memory[block][probe] = int8_t(outside);
-            continue;
-        }
-        *face = memory[block][probe];
-        return block;
-    }
-    return -1;
 }
 
 // Blocks of every shape the tables can hold: boxes, tilted and twisted ones, wedges whose
