@@ -34,16 +34,15 @@ int FuzzTextureFile(const uint8_t* data, size_t size)
     Require(image.pixels.size() == size_t(image.width) * image.height, "one texel per pixel");
 
     // Every level down to 1 by 1, each from the one above.
-    std::vector<DWORD> above;
-    above.swap(image.pixels);  // taken, not copied: a 4096 by 4096 picture is 64 MB
-    std::vector<DWORD> below;
+    DecodedTexels above = std::move(image.pixels);  // taken, not copied: a 4096 by 4096 picture is 64 MB
+    DecodedTexels below;
     UINT width = image.width;
     UINT height = image.height;
     while (width > 1 || height > 1) {
         const UINT nextWidth = width > 1 ? width / 2 : 1;
         const UINT nextHeight = height > 1 ? height / 2 : 1;
         below.assign(size_t(nextWidth) * nextHeight, 0);
-        BuildNextMipLevel(above.data(), width, height, below.data());
+        BuildNextMipLevel(above.data(), width, height, width, below.data(), nextWidth);
         above.swap(below);
         width = nextWidth;
         height = nextHeight;

@@ -92,8 +92,12 @@ int InitDirect3D(void)
         if (!ResolveDataPath(kDataDirectory, kDataDirectory, name, int(std::strlen(name)), path, sizeof path)) {
             continue;
         }
-        D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
-                                     D3DX_FILTER_LINEAR, 0, NULL, NULL, &textures[slot]);
+        std::vector<unsigned char> bytes;
+        if (ReadPictureFile(path, &bytes)) {
+            D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                                D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL,
+                                                &textures[slot]);
+        }
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <d3dx8.h>
 
 #include <cstdint>
+#include <vector>
 
 // ---- Device and shared resources (device.cpp) ----
 
@@ -111,6 +112,10 @@ void DrawScreenQuad(float left, float top, float right, float bottom, uint8_t al
 
 // The ten pictures the stage's block file names, from `directory`, into texture slots 0..9.
 void LoadStageTextures(const char* directory);
+// A picture file below ./data/ read whole, as the game opens its data files (ReadDataFile:
+// never waiting, a regular file lying inside ./data/ on its open handle). 0 when it cannot
+// be read, with one line on standard error naming it and the fault.
+int ReadPictureFile(const char* path, std::vector<unsigned char>* bytes);
 
 // ---- World mesh (world_vertices.cpp without a device, world_mesh.cpp its buffers) ----
 

@@ -3,6 +3,7 @@
 #include "graphics/graphics.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -59,33 +60,48 @@ bool FitsBudget(int t, size_t bytes, const char* path)
 
 }  // namespace
 
+int ReadPictureFile(const char* path, std::vector<unsigned char>* bytes)
+{
+    const char* fault = nullptr;
+    if (!ReadDataFile(kDataDirectory, path, kMaxPictureFileBytes, bytes, &fault)) {
+        std::fprintf(stderr, "%s: %s\n", path, fault);
+        return 0;
+    }
+    return 1;
+}
+
 void LoadStageTextures(const char* directory)
 {
     if (device == nullptr) {
         return;
     }
+    std::vector<unsigned char> bytes;
     for (int t = 0; t < kStageTextureCount; ++t) {
         // A name whose path would leave ./data/ is never opened; its slot keeps its texture.
+        // The file is read once, through the handle that was checked.
         char path[256];
-        if (!StageTexturePath(kDataDirectory, directory, stageTextureNames[t], path, sizeof path)) {
+        if (!StageTexturePath(kDataDirectory, directory, stageTextureNames[t], path, sizeof path) ||
+            !ReadPictureFile(path, &bytes)) {
             continue;
         }
         // The picture's size, from its headers, must fit the budget before it is decoded; a
         // picture that would pass it is refused, and its slot keeps what it had.
         D3DXIMAGE_INFO info;
-        if (FAILED(D3DXGetImageInfoFromFileA(path, &info)) ||
+        if (FAILED(D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), &info)) ||
             !FitsBudget(t, PictureBytes(info.Width, info.Height), path)) {
             continue;
         }
         // The slot's texture (the start-up placeholder or the previous stage's) goes only when
         // the new one has loaded.
         IDirect3DTexture8* loaded = nullptr;
-        HRESULT result = D3DXCreateTextureFromFileExA(device, path, 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, NULL, NULL, &loaded);
+        HRESULT result = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), 0, 0, 0, 0,
+                                                             D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                                             D3DX_FILTER_LINEAR, 0, NULL, NULL, &loaded);
+        std::vector<unsigned char>().swap(bytes);
         if (FAILED(result) || loaded == nullptr) {
             continue;
         }
-        // The file may have changed since its headers were read: the texture made is what counts.
+        // The texture made is what counts, whatever the headers said.
         if (!FitsBudget(t, TextureBytes(loaded), path)) {
             loaded->Release();
             continue;

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(cd "${1:-build}" && pwd)
-frames=(60 140 150 300)  # the frame shown of stages 1 to 4
+frames=(60 140 95 255)  # the frame shown of stages 1 to 4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for n in 1 2 3 4; do

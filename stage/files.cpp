@@ -22,22 +22,18 @@ struct StageFile {
     bool failed;
 };
 
-// Opens the file that directory + name means below `root` (ResolveDataPath). The open never
-// waits, and what it opened must be a regular file: a FIFO, a device or a socket of that name
-// is refused as a missing file is. False with the fault written when it cannot be opened.
-// `path` names the file in faults: the one found, or directory + name.
+// Opens the file that directory + name means below `root` (ResolveDataPath), as OpenDataFile
+// opens it: never waiting, the file the handle holds lying below `root`, and only a regular
+// file (a FIFO, a device or a socket says so; one leading out is refused as a missing file
+// is). False with the fault written when it cannot be opened. `path` names the file in faults:
+// the one found, or directory + name.
 bool OpenStageFile(const char* root, const char* directory, const char* name, StageFile* file, char* path, int pathSize,
                    char* fault, int faultSize)
 {
     file->handle = INVALID_HANDLE_VALUE;
     file->failed = false;
-    if (ResolveDataPath(root, directory, name, int(std::strlen(name)), path, pathSize)) {
-        file->handle =
-            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    }
-    if (file->handle != INVALID_HANDLE_VALUE && GetFileType(file->handle) != FILE_TYPE_DISK) {
-        CloseHandle(file->handle);
-        file->handle = INVALID_HANDLE_VALUE;
+    if (ResolveDataPath(root, directory, name, int(std::strlen(name)), path, pathSize) &&
+        OpenDataFile(root, path, &file->handle) == DataFileNotRegular) {
         std::snprintf(fault, size_t(faultSize), "%s: not a regular file", path);
         return false;
     }

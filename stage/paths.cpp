@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -227,4 +228,115 @@ int ResolveDataPath(const char* root, const char* directory, const char* name, i
     std::memcpy(path, resolved.data(), resolved.size());
     path[resolved.size()] = 0;
     return 1;
+}
+
+namespace {
+
+// The name of the file or folder an open handle holds, every link resolved; false when it has none.
+bool FinalName(HANDLE handle, std::string* name)
+{
+    char buffer[1024];
+    const DWORD length =
+        GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= sizeof buffer) {
+        return false;
+    }
+    name->assign(buffer, length);
+    return true;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Whether the file an open handle holds lies below the folder `root`, both as their handles
+// name them.
+bool HandleInsideRoot(const char* root, HANDLE file)
+{
+    HANDLE folder =
+        CreateFileA(root, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::string rootName, fileName;
+    const bool named = FinalName(folder, &rootName) && FinalName(file, &fileName);
+    CloseHandle(folder);
+    if (!named || rootName.empty()) {
+        return false;
+    }
+    // Below it: the root's name, then a separator (the root's own last one, or the next), then more.
+    const size_t rootLength = IsSeparator(rootName.back()) ? rootName.size() - 1 : rootName.size();
+    return fileName.size() > rootLength + 1 && fileName.compare(0, rootLength, rootName, 0, rootLength) == 0 &&
+           IsSeparator(fileName[rootLength]);
+}
+
+}  // namespace
+
+DataFileOpen OpenDataFile(const char* root, const char* path, HANDLE* file)
+{
+    *file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (*file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? DataFileMissing : DataFileUnopened;
+    }
+    DataFileOpen result = DataFileOpened;
+    if (!HandleInsideRoot(root, *file)) {
+        result = DataFileUnopened;
+    } else if (GetFileType(*file) != FILE_TYPE_DISK) {
+        result = DataFileNotRegular;
+    }
+    if (result != DataFileOpened) {
+        CloseHandle(*file);
+        *file = INVALID_HANDLE_VALUE;
+    }
+    return result;
+}
+
+int ReadDataFile(const char* root, const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
+                 const char** fault)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    switch (OpenDataFile(root, path, &file)) {
+    case DataFileOpened:
+        break;
+    case DataFileMissing:
+        *fault = "no such file";
+        return 0;
+    case DataFileUnopened:
+        *fault = "cannot be opened";
+        return 0;
+    case DataFileNotRegular:
+        *fault = "not a regular file";
+        return 0;
+    }
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const unsigned long long size = (unsigned long long)high << 32 | low;
+    int read = 0;
+    if (low == INVALID_FILE_SIZE) {
+        *fault = "cannot be read";
+    } else if (size > maxBytes) {
+        static thread_local char text[64];
+        std::snprintf(text, sizeof text, "file larger than any the game reads for it (%zu MB)", maxBytes >> 20);
+        *fault = text;
+    } else {
+        bytes->clear();
+        try {
+            // One byte more, dropped after, so that even an empty file's bytes have an address.
+            bytes->resize(size_t(size) + 1);
+            DWORD got = 0;
+            // A file that shrank since its size was read is cut short: refused. One that grew
+            // is read as far as its size said.
+            read = ReadFile(file, bytes->data(), DWORD(size), &got, NULL) && got == DWORD(size) ? 1 : 0;
+            bytes->resize(size_t(size));
+            if (!read) {
+                *fault = "cannot be read";
+            }
+        } catch (...) {
+            *fault = "does not fit in memory";
+        }
+    }
+    CloseHandle(file);
+    return read;
 }

@@ -3,9 +3,12 @@
 
 #include "stage/stage_format.h"
 
+#include <windows.h>
 #include <d3dx8math.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr double kWorldScale = 0.1;  // world units per file unit
 constexpr int kMaxBlocks = 100;
@@ -87,6 +90,9 @@ void TakePlacementFile(const PlacementFileData& data);
 // ResolveDataPath. 0 and no path when there is none: the name would leave `root`, is empty or
 // names a folder, or the path does not fit `pathSize`.
 int StageTexturePath(const char* root, const char* directory, const char* name, char* path, int pathSize);
+// Picture files larger than this are refused unread: 4096 by 4096 uncompressed with a full
+// chain of stored levels is about 90 MB.
+constexpr size_t kMaxPictureFileBytes = size_t(96) << 20;
 
 // Data paths (paths.cpp). The file below the data folder `root` (ending in "/"; the game's is
 // kDataDirectory) that `directory` (which begins with `root`) and a name of `nameLength` bytes
@@ -101,3 +107,24 @@ int StageTexturePath(const char* root, const char* directory, const char* name, 
 constexpr int kMaxDataNameLength = 64;
 int ResolveDataPath(const char* root, const char* directory, const char* name, int nameLength, char* path,
                     int pathSize);
+
+// How opening a data file went (OpenDataFile).
+enum DataFileOpen {
+    DataFileOpened,
+    DataFileMissing,     // no such file or folder
+    DataFileUnopened,    // any other failure, or the file opened lies outside the data folder
+    DataFileNotRegular,  // a FIFO, a device, a socket
+};
+
+// Opens for reading a file that ResolveDataPath found below the data folder `root`. The open
+// never waits, and the file the open handle holds, every symlink resolved, must lie below
+// `root` (itself resolved): a link changed after the path was found cannot lead out. It must
+// be a regular file. *file is its handle when DataFileOpened; otherwise nothing is left open.
+DataFileOpen OpenDataFile(const char* root, const char* path, HANDLE* file);
+
+// A whole data file of at most `maxBytes` bytes, opened as OpenDataFile opens it, read into
+// *bytes in one read. 1 when read; 0 with *fault a short text for what went wrong ("no such
+// file", "cannot be opened", "not a regular file", "larger than ...", "does not fit in
+// memory", "cannot be read").
+int ReadDataFile(const char* root, const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
+                 const char** fault);

@@ -5,6 +5,8 @@
 #include <d3d8.h>
 #include <d3d8_test.h>
 
+#include "d3d8/zeroed_memory.h"
+
 #include <epoxy/gl.h>
 
 #include <cstddef>
@@ -40,8 +42,9 @@ struct D3D8Texture final : public IDirect3DTexture8 {
     UINT width;
     UINT height;
     UINT levelCount;
-    std::vector<std::vector<BYTE>> levels;  // level i: pitch(i) * height(i) bytes, top row first
-    UINT lockedLevels;                      // bit i: level i is locked
+    std::vector<ZeroedBytes> levels;  // level i: pitch(i) * height(i) bytes, top row first
+    UINT lockedLevels;                // bit i: level i is locked
+    UINT pendingLevels;               // bit i: level i has not yet gone to OpenGL
     GLuint glTexture;
     D3D8Texture* nextOnDevice;  // the device's list of its live textures
 
@@ -305,6 +308,9 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
 void TextureOrphan(D3D8Texture* texture);
 // Bytes of one row of a level.
 UINT TexturePitch(const D3D8Texture* texture, UINT level);
+// Sends OpenGL the levels it has not had yet (a new texture's zeros, never unlocked), before
+// the texture is drawn with.
+void TextureUploadPending(D3D8Texture* texture);
 HRESULT VertexBufferCreate(D3D8Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                            D3D8VertexBuffer** out);
 void VertexBufferOrphan(D3D8VertexBuffer* buffer);
@@ -317,10 +323,10 @@ bool TestAllocationAllowed(size_t bytes);
 
 // Resizes a vector that a file or a caller's size drives; false, with the vector as it was,
 // when the memory cannot be had (or the test limit refuses it). Never throws.
-template <typename T>
-bool ResizeOrFail(std::vector<T>* vector, size_t count)
+template <typename Vector>
+bool ResizeOrFail(Vector* vector, size_t count)
 {
-    if (count > vector->max_size() || !TestAllocationAllowed(count * sizeof(T))) {
+    if (count > vector->max_size() || !TestAllocationAllowed(count * sizeof(typename Vector::value_type))) {
         return false;
     }
     try {

@@ -261,6 +261,9 @@ bool PrepareDraw(D3D8Device* device)
     }
     if ((dirty & DirtyTexture) || !gl.valid) {
         D3D8Texture* texture = device->textures[0];
+        if (texture != nullptr) {
+            TextureUploadPending(texture);
+        }
         GLuint name = texture != nullptr && texture->glTexture != 0 ? texture->glTexture : device->whiteTexture;
         if (!gl.valid || gl.texture != name) {
             glBindTextureUnit(0, name);

@@ -48,14 +48,22 @@ UINT LevelSize(UINT size, UINT level)
     return n > 0 ? n : 1;
 }
 
+// Sends one level to OpenGL. The OpenGL texture is made at the first level sent, so that its
+// storage (which the driver clears) is not held beside a picture still being copied in.
 void Upload(D3D8Texture* texture, UINT level)
 {
-    if (texture->device == nullptr || texture->glTexture == 0) {
+    if (texture->device == nullptr) {
         return;
     }
     TexelFormat f = {0, 0, 0, 0};
     FormatOf(texture->format, &f);
     DeviceMakeCurrent(texture->device);
+    if (texture->glTexture == 0) {
+        glCreateTextures(GL_TEXTURE_2D, 1, &texture->glTexture);
+        glTextureStorage2D(texture->glTexture, GLsizei(texture->levelCount), f.internalFormat, GLsizei(texture->width),
+                           GLsizei(texture->height));
+        glTextureParameteri(texture->glTexture, GL_TEXTURE_MAX_LEVEL, GLint(texture->levelCount - 1));
+    }
     glTextureSubImage2D(texture->glTexture, GLint(level), 0, 0, GLsizei(LevelSize(texture->width, level)),
                         GLsizei(LevelSize(texture->height, level)), f.format, f.type, texture->levels[level].data());
 }
@@ -118,13 +126,9 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
         delete texture;
         return E_OUTOFMEMORY;
     }
-    DeviceMakeCurrent(device);
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture->glTexture);
-    glTextureStorage2D(texture->glTexture, GLsizei(levels), f.internalFormat, GLsizei(width), GLsizei(height));
-    glTextureParameteri(texture->glTexture, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    for (UINT level = 0; level < levels; ++level) {
-        Upload(texture, level);
-    }
+    // OpenGL hears of the texture at its first unlock, or when it is drawn with before that
+    // (its zeros then): a texture filled at once (a loaded picture) is sent once.
+    texture->pendingLevels = (1u << levels) - 1;
     texture->nextOnDevice = device->textureList;
     device->textureList = texture;
     TestCountLive(D3DTestTexture, 1);
@@ -132,14 +136,26 @@ HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, 
     return D3D_OK;
 }
 
+void TextureUploadPending(D3D8Texture* texture)
+{
+    for (UINT level = 0; texture->pendingLevels != 0 && level < texture->levelCount; ++level) {
+        if ((texture->pendingLevels & (1u << level)) != 0) {
+            texture->pendingLevels &= ~(1u << level);
+            Upload(texture, level);
+        }
+    }
+}
+
 void TextureOrphan(D3D8Texture* texture)
 {
     if (texture->device == nullptr) {
         return;
     }
-    DeviceMakeCurrent(texture->device);
-    glDeleteTextures(1, &texture->glTexture);
-    texture->glTexture = 0;
+    if (texture->glTexture != 0) {
+        DeviceMakeCurrent(texture->device);
+        glDeleteTextures(1, &texture->glTexture);
+        texture->glTexture = 0;
+    }
     Unlink(texture);
     texture->device = nullptr;
 }
@@ -225,6 +241,7 @@ HRESULT WINAPI D3D8Texture::UnlockRect(UINT Level)
         return D3DERR_INVALIDCALL;
     }
     lockedLevels &= ~(1u << Level);
+    pendingLevels &= ~(1u << Level);
     Upload(this, Level);
     return D3D_OK;
 }

@@ -48,17 +48,25 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 
-// Decodes a BMP, PNG, JPEG or DDS file into a D3DFMT_A8R8G8B8 texture with a full box-filtered
-// mip chain (width, height and mip levels 0 or D3DX_DEFAULT: from the file). On any failure
-// the result is negative and *ppTexture is left as it was.
 // What a picture file's headers say (size, levels, file format), read without decoding it;
-// D3DXERR_INVALIDDATA for a file the loader would refuse before decoding.
+// D3DXERR_INVALIDDATA for a file the loader would refuse before decoding. The file by its
+// name, or its bytes held in memory.
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo);
 
+// Decodes a BMP, PNG, JPEG or DDS file (by its name, or its bytes held in memory) into a
+// D3DFMT_A8R8G8B8 texture with a full box-filtered mip chain (width, height and mip levels 0
+// or D3DX_DEFAULT: from the file). On any failure the result is negative and *ppTexture is
+// left as it was.
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
                                             UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
                                             DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
                                             PALETTEENTRY* pPalette, IDirect3DTexture8** ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                                   D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                   IDirect3DTexture8** ppTexture);
 
 // The GDI's font description.
 #define LF_FACESIZE 32

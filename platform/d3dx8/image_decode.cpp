@@ -455,11 +455,8 @@ HRESULT ReadJpeg(const BYTE* bytes, size_t size, bool headerOnly, DecodedImage* 
             DWORD b = (DWORD(p[2]) * k + 127) / 255;
             texel = 0xff000000u | (r << 16) | (g << 8) | b;
         }
-    } else {
-        for (DWORD& texel : image->pixels) {
-            texel |= 0xff000000u;
-        }
     }
+    // JCS_EXT_BGRA writes the fourth byte as 0xFF: the texels are opaque as they stand.
     return D3D_OK;
 }
 
@@ -650,18 +647,37 @@ HRESULT InspectImage(const BYTE* bytes, size_t size, DecodedImage* image, const 
     return ReadImage(bytes, size, true, image, fault);
 }
 
-void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below)
+void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, size_t aboveStride, DWORD* below,
+                       size_t belowStride)
 {
     UINT nextWidth = width > 1 ? width / 2 : 1;
     UINT nextHeight = height > 1 ? height / 2 : 1;
     UINT across = width > 1 ? 2 : 1;
     UINT down = height > 1 ? 2 : 1;
     UINT count = across * down;
+    if (count == 4) {
+        // Two channels at a time in 16-bit lanes (four sums of at most 255 and the rounding
+        // fit): the same (sum + 2) / 4 per channel as below.
+        for (UINT y = 0; y < nextHeight; ++y) {
+            const DWORD* top = above + size_t(2 * y) * aboveStride;
+            const DWORD* bottom = top + aboveStride;
+            DWORD* out = below + size_t(y) * belowStride;
+            for (UINT x = 0; x < nextWidth; ++x) {
+                const DWORD a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+                const DWORD even =
+                    (a & 0x00FF00FFu) + (b & 0x00FF00FFu) + (c & 0x00FF00FFu) + (d & 0x00FF00FFu) + 0x00020002u;
+                const DWORD odd = ((a >> 8) & 0x00FF00FFu) + ((b >> 8) & 0x00FF00FFu) + ((c >> 8) & 0x00FF00FFu) +
+                                  ((d >> 8) & 0x00FF00FFu) + 0x00020002u;
+                out[x] = ((even >> 2) & 0x00FF00FFu) | (((odd >> 2) & 0x00FF00FFu) << 8);
+            }
+        }
+        return;
+    }
     for (UINT y = 0; y < nextHeight; ++y) {
         for (UINT x = 0; x < nextWidth; ++x) {
             DWORD sums[4] = {0, 0, 0, 0};
             for (UINT j = 0; j < down; ++j) {
-                const DWORD* row = above + size_t(y * down + j) * width;
+                const DWORD* row = above + size_t(y * down + j) * aboveStride;
                 for (UINT i = 0; i < across; ++i) {
                     DWORD texel = row[x * across + i];
                     for (int c = 0; c < 4; ++c) {
@@ -673,7 +689,7 @@ void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below
             for (int c = 0; c < 4; ++c) {
                 out |= ((sums[c] + count / 2) / count) << (8 * c);
             }
-            below[size_t(y) * nextWidth + x] = out;
+            below[size_t(y) * belowStride + x] = out;
         }
     }
 }

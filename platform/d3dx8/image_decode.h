@@ -4,17 +4,22 @@
 
 #include <d3dx8.h>
 
+#include "d3d8/zeroed_memory.h"
+
 #include <cstddef>
 #include <vector>
 
 // The largest width or height a picture may have: the largest texture the device takes.
 constexpr UINT kMaxImageSide = 4096;
 
+// Texels as the decoders make them; a loader may give the allocator the place to decode into.
+using DecodedTexels = std::vector<DWORD, ZeroedAllocator<DWORD>>;
+
 // A decoded picture: rows from the top, one ARGB word (0xAARRGGBB) per pixel.
 struct DecodedImage {
     UINT width;
     UINT height;
-    std::vector<DWORD> pixels;
+    DecodedTexels pixels;
     D3DXIMAGE_FILEFORMAT fileFormat;
     D3DFORMAT fileTexelFormat;  // the file's own texel layout, as far as it has a Direct3D name
     UINT fileMipLevels;         // levels the file holds (DDS), else 1
@@ -44,5 +49,7 @@ size_t DdsLevelBytes(D3DFORMAT format, UINT width, UINT height);
 
 // The next mip level below a width by height picture: max(1, floor(n / 2)) in each
 // direction, each texel the rounded average of the 2 by 2 texels above it (at an odd size the
-// last row or column above is left out; at size 1 in a direction only one is taken).
-void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, DWORD* below);
+// last row or column above is left out; at size 1 in a direction only one is taken). Rows lie
+// `aboveStride` and `belowStride` texels apart.
+void BuildNextMipLevel(const DWORD* above, UINT width, UINT height, size_t aboveStride, DWORD* below,
+                       size_t belowStride);

@@ -127,3 +127,9 @@ int Win32StartRecording(const char* path);
 void Win32RecordSample(const BYTE table[256]);
 void Win32StopRecording(void);
 void Win32NoteCalendar(uint32_t seconds);
+
+// The name of the file whose `size` bytes the thread's last ReadFile put at `bytes` (the buffer
+// it was given), as it was opened; null when that read was elsewhere, of another size, its
+// bytes have changed at either end since, or its file is not known. Lets the picture loader
+// name the file behind a picture held in memory (files.cpp).
+const char* Win32NameOfBytesRead(const void* bytes, size_t size);

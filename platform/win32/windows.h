@@ -218,7 +218,10 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
 
 // Files: opened for reading only. CreateFileA never waits (a FIFO or a device opens at once or
 // not at all), and GetFileType tells a disk file from a pipe, a device or anything else; a
-// folder does not open.
+// folder opens only with FILE_FLAG_BACKUP_SEMANTICS. GetFinalPathNameByHandleA names the file
+// a handle holds, every symlink on its way resolved: the length written (without its zero), or
+// the size needed (with it) when the buffer is too small, 0 when it has no such name.
+// GetLastError tells why the thread's last CreateFileA failed.
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -229,6 +232,17 @@ typedef DWORD* LPDWORD;
 #define FILE_SHARE_READ 0x00000001u
 #define OPEN_EXISTING 3
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+#define FILE_NAME_NORMALIZED 0x0u
+#define VOLUME_NAME_DOS 0x0u
+#define ERROR_SUCCESS 0u
+#define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_PATH_NOT_FOUND 3u
+#define ERROR_ACCESS_DENIED 5u
+#define ERROR_INVALID_HANDLE 6u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_OPEN_FAILED 110u
+#define ERROR_CANT_RESOLVE_FILENAME 1921u
 #define FILE_TYPE_UNKNOWN 0x0000u
 #define FILE_TYPE_DISK 0x0001u
 #define FILE_TYPE_CHAR 0x0002u
@@ -237,7 +251,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 DWORD WINAPI GetFileType(HANDLE hFile);
+// The size of the file a handle holds: its low 32 bits, the high ones into *lpFileSizeHigh when
+// given (else a size past 4 GB fails); INVALID_FILE_SIZE on failure.
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 // Reads up to the count asked; fewer at the end of the file (0 there), FALSE on an error.
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+DWORD WINAPI GetLastError(void);

@@ -331,6 +331,36 @@ TEST_F(DeviceDrawing, StageOperationsAndEmptySlot)
     texture->Release();
 }
 
+// A texture drawn before any level is unlocked shows its memory's zeros (black), and what an
+// unlock puts in afterwards is what is drawn next.
+TEST_F(DeviceDrawing, ATextureDrawnBeforeItIsFilledIsBlack)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    for (DWORD want : {0x000000u, 0x2040C0u}) {
+        ClearAndBegin();
+        SetGameStates();
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTexture(0, texture);
+        WorldVertex v[4];
+        WorldQuad(v, -1, -1, 1, 1, 4.0f, 0xFFFFFFFF);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(WorldVertex));
+        EndFrame();
+        EXPECT_EQ(Pixel(320, 240) & 0xFFFFFFu, want);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y) {
+            DWORD* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+            EXPECT_EQ(row[0], want == 0 ? 0u : 0xFF2040C0u);
+            EXPECT_EQ(row[1], want == 0 ? 0u : 0xFF2040C0u);
+            row[0] = row[1] = 0xFF2040C0u;
+        }
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    }
+    texture->Release();
+}
+
 // Buffered triangle lists, as the world is drawn.
 TEST_F(DeviceDrawing, VertexBufferTriangleList)
 {

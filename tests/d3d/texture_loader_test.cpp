@@ -346,6 +346,45 @@ TEST_F(TextureLoading, MipChainOfFiveByThree)
     texture->Release();
 }
 
+// Every channel of every texel below is the rounded average of the texels above it, at every
+// size the chain passes through, extremes included (a reference computed channel by channel).
+TEST(MipLevels, EveryChannelIsTheRoundedAverageOfTheTexelsAbove)
+{
+    uint32_t state = 12345;
+    const UINT sizes[][2] = {{64, 32}, {7, 5}, {8, 1}, {1, 6}, {2, 2}};
+    for (const auto& size : sizes) {
+        const UINT width = size[0];
+        const UINT height = size[1];
+        std::vector<DWORD> above(size_t(width) * height);
+        for (size_t i = 0; i < above.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            above[i] = i % 7 == 0 ? 0xFFFFFFFFu : i % 11 == 0 ? 0u : state;
+        }
+        const UINT nextWidth = width > 1 ? width / 2 : 1;
+        const UINT nextHeight = height > 1 ? height / 2 : 1;
+        std::vector<DWORD> below(size_t(nextWidth) * nextHeight + 3, 0xDEADBEEF);
+        BuildNextMipLevel(above.data(), width, height, width, below.data(), nextWidth);
+        const UINT across = width > 1 ? 2 : 1;
+        const UINT down = height > 1 ? 2 : 1;
+        for (UINT y = 0; y < nextHeight; ++y) {
+            for (UINT x = 0; x < nextWidth; ++x) {
+                DWORD want = 0;
+                for (int c = 0; c < 4; ++c) {
+                    DWORD sum = 0;
+                    for (UINT j = 0; j < down; ++j) {
+                        for (UINT i = 0; i < across; ++i) {
+                            sum += (above[size_t(y * down + j) * width + x * across + i] >> (8 * c)) & 255;
+                        }
+                    }
+                    want |= ((sum + across * down / 2) / (across * down)) << (8 * c);
+                }
+                ASSERT_EQ(below[size_t(y) * nextWidth + x], want) << width << "x" << height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(below[size_t(nextWidth) * nextHeight], 0xDEADBEEFu) << "nothing past the level";
+    }
+}
+
 // The bad-file tables, one per format: each case fails with a negative result, leaves the out
 // texture alone, creates nothing, and the decoder names its fault.
 struct BadPicture {
@@ -629,6 +668,67 @@ TEST_F(TextureLoading, RefusalsNameTheFileAndTheFault)
     EXPECT_TRUE(FAILED(Load(folder + "/missing.png", &texture)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), folder + "/missing.png: no such file\n");
     EXPECT_EQ(texture, nullptr);
+}
+
+// The same picture by its name or from its bytes in memory: the same texture, level by level,
+// and the same headers. A refused picture held in memory is named by the file its bytes were
+// read from when the platform read them, else as a picture in memory.
+TEST_F(TextureLoading, PicturesInMemoryLoadAsTheirFilesDo)
+{
+    const std::string path = Write(
+        "odd.png", Png(5, 3,
+                       {0xFFFF0000, 0x80FFFFFF, 0x00000000, 0x20102030, 0xFF0000FF, 0xFF00FF00, 0xFF112233, 0x44556677,
+                        0x8899AABB, 0xCCDDEEFF, 0xFF000000, 0xFFFFFFFF, 0x7F7F7F7F, 0x01020304, 0xF0E0D0C0}));
+    std::ifstream in(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    IDirect3DTexture8* byName = nullptr;
+    IDirect3DTexture8* inMemory = nullptr;
+    ASSERT_EQ(Load(path, &byName), D3D_OK);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), UINT(bytes.size()), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, &info,
+                                                  nullptr, &inMemory),
+              D3D_OK);
+    ASSERT_EQ(inMemory->GetLevelCount(), byName->GetLevelCount());
+    for (UINT level = 0; level < byName->GetLevelCount(); ++level) {
+        EXPECT_EQ(Level(inMemory, level), Level(byName, level)) << "level " << level;
+    }
+    EXPECT_EQ(info.Width, 5u);
+    EXPECT_EQ(info.Height, 3u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+    D3DXIMAGE_INFO headers = {};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), &headers), D3D_OK);
+    EXPECT_EQ(headers.Width, 5u);
+    EXPECT_EQ(headers.Height, 3u);
+    byName->Release();
+    inMemory->Release();
+
+    const Bytes huge = Patched(Patched(bytes, 16, {0x00, 0x00, 0x4e, 0x20}), 20, {0x00, 0x00, 0x4e, 0x20});
+    IDirect3DTexture8* texture = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, huge.data(), UINT(huge.size()), 0, 0, 0, 0, D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr,
+                                                  nullptr, &texture),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(huge.data(), UINT(huge.size()), &headers), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "picture in memory: 20000x20000 is larger than 4096 texels on a side\n"
+              "picture in memory: 20000x20000 is larger than 4096 texels on a side\n");
+    EXPECT_EQ(texture, nullptr);
+
+    // Read through the platform, the bytes are the file's.
+    const std::string hugePath = Write("huge.png", huge);
+    HANDLE file =
+        CreateFileA(hugePath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    Bytes read(huge.size());
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(file, read.data(), DWORD(read.size()), &got, NULL));
+    CloseHandle(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(read.data(), got, &headers), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              hugePath + ": 20000x20000 is larger than 4096 texels on a side\n");
 }
 
 // The device takes textures up to 4096 on a side, and says so.

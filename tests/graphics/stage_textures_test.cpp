@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <limits>
 
@@ -176,6 +180,39 @@ TEST_F(StageTextures, TheStageTexturesKeepWithinTheirBudget)
     EXPECT_EQ(FirstTexel(textures[3]), 0xFFFF0000u);  // a small one still fits
     EXPECT_EQ(said, "./data/map/big2.bmp: 171 MB of texture would take the stage's textures past 512 MB\n");
     EXPECT_EQ(D3DTestLiveCount(D3DTestTexture), kTextureCount);
+}
+
+// Each picture the stage cannot load is named once on standard error with its fault, the file
+// read once through its checked handle: one too large, one missing, a FIFO.
+TEST_F(StageTextures, EachRefusedPictureIsNamedWithItsFault)
+{
+    SetUpGame();
+    std::ifstream in("data/map/wall.bmp", std::ios::binary);
+    std::vector<uint8_t> huge((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PutInt16(huge, 18, 5000);  // width and height in the info header
+    PutInt16(huge, 22, 5000);
+    WriteFileBytes("data/map/huge.bmp", huge);
+    ASSERT_EQ(mkfifo("data/map/pipe.bmp", 0600), 0);
+    TestStage stage = FirstStage();
+    stage.textureNames[0] = "huge.bmp";
+    stage.textureNames[2] = "pipe.bmp";
+    stage.textureNames[3] = "wall.bmp";
+    WriteStage(1, stage);
+    IDirect3DTexture8* before[kTextureCount];
+    std::memcpy(before, textures, sizeof before);
+    stageNumber = 1;
+    testing::internal::CaptureStderr();
+    LoadStage();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ScriptedBoxCount(), 0);
+    EXPECT_EQ(said,
+              "./data/map/huge.bmp: 5000x5000 is larger than 4096 texels on a side\n"
+              "./data/map/missing.bmp: no such file\n"
+              "./data/map/pipe.bmp: not a regular file\n");
+    for (int t : {0, 1, 2}) {
+        EXPECT_EQ(textures[t], before[t]) << "slot " << t;
+    }
+    EXPECT_EQ(FirstTexel(textures[3]), 0xFFFF0000u);
 }
 
 }  // namespace

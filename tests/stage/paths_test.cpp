@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -224,6 +226,96 @@ TEST(ResolveDataPath, StageFolderCopiedFromWindows)
     char path[256];
     ASSERT_EQ(StageTexturePath(kDataDirectory, kStageDirectory, stageTextureNames[0], path, sizeof path), 1);
     EXPECT_STREQ(path, "./data/MAP/tex/Floor.png");
+}
+
+// The open handle decides, not the path found before it: a link that leads out of ./data/ when
+// the file is opened is refused, though it led inside when its path was found (a link changed
+// in between), and so is a path that never came from the lookup. Links within stay.
+TEST(OpenDataFile, AHandleOutsideTheDataFolderIsRefused)
+{
+    ScopedStageFolder folder;
+    MakeTree({"data/map/wall.png", "data/shared/floor.png", "elsewhere/floor.png"});
+    WriteFileBytes("secret.png", {});
+    std::filesystem::create_symlink("wall.png", "data/map/link.png");
+    std::filesystem::create_directory_symlink("../shared", "data/map/folder");
+    ASSERT_EQ(mkfifo("data/map/pipe.png", 0600), 0);
+    char link[256];
+    char inFolder[256];
+    ASSERT_EQ(ResolveDataPath("./data/", "./data/map/", "link.png", 8, link, sizeof link), 1);
+    ASSERT_EQ(ResolveDataPath("./data/", "./data/map/", "folder/floor.png", 16, inFolder, sizeof inFolder), 1);
+    struct Case {
+        const char* what;
+        const char* path;
+        DataFileOpen outcome;
+    };
+    const Case within[] = {
+        {"a file", "./data/map/wall.png", DataFileOpened},
+        {"a link within", link, DataFileOpened},
+        {"through a folder link within", inFolder, DataFileOpened},
+        {"a FIFO", "./data/map/pipe.png", DataFileNotRegular},
+        {"no such file", "./data/map/missing.png", DataFileMissing},
+        {"a folder", "./data/map", DataFileUnopened},
+        {"a path that was never looked up", "./data/../secret.png", DataFileUnopened},
+        {"a path climbing out of it", "./data/map/../../elsewhere/floor.png", DataFileUnopened},
+    };
+    const auto check = [](const Case& c) {
+        SCOPED_TRACE(c.what);
+        HANDLE file = reinterpret_cast<HANDLE>(intptr_t(12345));
+        EXPECT_EQ(OpenDataFile("./data/", c.path, &file), c.outcome);
+        EXPECT_EQ(file == INVALID_HANDLE_VALUE, c.outcome != DataFileOpened);
+        if (file != INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetFileType(file), DWORD(FILE_TYPE_DISK));
+            CloseHandle(file);
+        }
+    };
+    for (const Case& c : within) {
+        check(c);
+    }
+    // Each link now leads out, the paths found before unchanged.
+    std::filesystem::remove("data/map/link.png");
+    std::filesystem::create_symlink("../../secret.png", "data/map/link.png");
+    std::filesystem::remove("data/map/folder");
+    std::filesystem::create_directory_symlink("../../elsewhere", "data/map/folder");
+    const Case swapped[] = {
+        {"a link swapped to a file outside", link, DataFileUnopened},
+        {"a folder link swapped to a folder outside", inFolder, DataFileUnopened},
+    };
+    for (const Case& c : swapped) {
+        check(c);
+    }
+}
+
+// A data file read whole in one read, or the short text for why not.
+TEST(ReadDataFile, ReadsWholeFilesWithinTheirLimit)
+{
+    ScopedStageFolder folder;
+    WriteFileBytes("data/map/eight.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+    WriteFileBytes("data/map/empty.bin", {});
+    WriteFileBytes("outside.bin", {9});
+    std::filesystem::create_symlink("../../outside.bin", "data/map/out.bin");
+    ASSERT_EQ(mkfifo("data/map/pipe.bin", 0600), 0);
+    std::vector<unsigned char> bytes;
+    const char* fault = nullptr;
+    EXPECT_EQ(ReadDataFile("./data/", "./data/map/eight.bin", 8, &bytes, &fault), 1);
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ReadDataFile("./data/", "./data/map/empty.bin", 8, &bytes, &fault), 1);
+    EXPECT_TRUE(bytes.empty());
+    const struct {
+        const char* path;
+        size_t limit;
+        const char* fault;
+    } refused[] = {
+        {"./data/map/eight.bin", 7, "file larger than any the game reads for it (0 MB)"},
+        {"./data/map/missing.bin", 8, "no such file"},
+        {"./data/map/out.bin", 8, "cannot be opened"},
+        {"./data/map/pipe.bin", 8, "not a regular file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        fault = nullptr;
+        EXPECT_EQ(ReadDataFile("./data/", c.path, c.limit, &bytes, &fault), 0);
+        EXPECT_STREQ(fault, c.fault);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include "support/game_fixture.h"
 #include "graphics/graphics.h"
 #include "support/tool_run.h"
+#include "stage/stage.h"
 
 #include <d3dx8.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,14 +148,24 @@ TEST_F(ShippedPictures, TitleLeavesRoomForItsTexts)
 // do across the strongest line inside it (a grout line of tiles, a plank's edge, noise).
 TEST_F(ShippedPictures, EveryStageTextureLoadsAndTiles)
 {
+    // The names the four stage files give, read as the game reads them (a picture left in the
+    // folder by an older build of a stage is not one of them).
+    std::set<std::string> names;
+    auto file = std::make_unique<BlockFileData>();
+    for (int n = 1; n <= 4; ++n) {
+        char fault[kFileFaultSize] = {};
+        const std::string stage = "stage" + std::to_string(n) + ".bd1";
+        ASSERT_EQ(ReadBlockFile(kDataDirectory, kStageDirectory, stage.c_str(), file.get(), fault, sizeof fault), 1)
+            << fault;
+        for (const auto& textureName : file->textureNames)
+            names.insert(std::string(textureName, strnlen(textureName, sizeof textureName)));
+    }
     int loaded = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("data/map")) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".bd1" || entry.path().extension() == ".pd1")
-            continue;
+    for (const std::string& name : names) {
+        const std::string path = "data/map/" + name;
         IDirect3DTexture8* texture = nullptr;
         const HRESULT result =
-            D3DXCreateTextureFromFileExA(device, entry.path().c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+            D3DXCreateTextureFromFileExA(device, path.c_str(), 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                          D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &texture);
         ASSERT_GE(result, 0) << name;
         const Texels t = ReadTexels(texture);

@@ -450,6 +450,254 @@ void RoofTiles(const Params& p, Image& image)
     });
 }
 
+// A column of light: upright shafts of glow of uneven width and strength, brightest where they
+// cross, rippling slowly upwards, with sparks of white rising in them; amber at its dim edges,
+// white at its heart.
+void Beam(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int shafts = int(p.Number("shafts", 7));
+    const Colour haze = p.Hue("haze", FromHex(0xb86a18));
+    const Colour glow = p.Hue("glow", FromHex(0xffc050));
+    const Colour core = p.Hue("core", FromHex(0xfffae6));
+    EachPixel(image, [&](double u, double v) {
+        double light = 0.15;
+        for (int k = 0; k < shafts; ++k) {
+            const double centre = HashUnit(uint32_t(k), 0, 47, seed);
+            const double width = 0.025 + 0.06 * HashUnit(uint32_t(k), 1, 47, seed);
+            const double strength = 0.35 + 0.5 * HashUnit(uint32_t(k), 2, 47, seed);
+            double du = std::fabs(u - centre);
+            du = std::min(du, 1 - du);  // the shafts wrap round the picture's sides
+            // Each shaft swells and thins along its height.
+            const double ripple = 0.65 + 0.7 * TileFractal(u * 4, v * 4, 4, 2, seed + 1 + uint32_t(k));
+            light += strength * ripple * std::exp(-(du * du) / (width * width));
+        }
+        const float t = Clamp01(float(light));
+        Colour c = Mix(haze, glow, t);
+        c = Mix(c, core, Clamp01(float((light - 0.7) / 0.5)));
+        return Scale(c, 0.92f + 0.12f * TileNoise(u * 32, v * 32, 32, seed + 9));
+    });
+    const int sparks = int(p.Number("sparks", 40));
+    for (int i = 0; i < sparks; ++i) {
+        const double x = HashUnit(uint32_t(i), 3, 47, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 4, 47, seed) * image.height;
+        const double r = 0.6 + 0.9 * HashUnit(uint32_t(i), 5, 47, seed);
+        for (int wy = -1; wy <= 1; ++wy)
+            for (int wx = -1; wx <= 1; ++wx)
+                FillEllipse(image, x + wx * image.width, y + wy * image.height, r, r * 1.8, core);
+    }
+}
+
+// Stage 4's pictures.
+
+// A column of light seen from the side: rings of glow that waver round it, each its own
+// height and strength, on a hazy glow that brightens to white where the rings crowd together.
+void LightRings(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int rings = int(p.Number("rings", 5));
+    const Colour haze = p.Hue("haze", FromHex(0x6a38c0));
+    const Colour glow = p.Hue("glow", FromHex(0xc8a0ff));
+    const Colour core = p.Hue("core", FromHex(0xfcf6ff));
+    EachPixel(image, [&](double u, double v) {
+        double light = 0.2 + 0.15 * TileFractal(u * 4, v * 2, 4, 3, seed);
+        for (int k = 0; k < rings; ++k) {
+            // Rings at even heights, each wavering round the column by its own noise.
+            const double centre = (k + 0.5) / rings + 0.12 / rings * (TileNoise(u * 3, k, 3, seed + 1) - 0.5);
+            const double width = (0.1 + 0.12 * HashUnit(uint32_t(k), 0, 53, seed)) / rings;
+            const double strength = 0.5 + 0.5 * HashUnit(uint32_t(k), 1, 53, seed);
+            double dv = std::fabs(v - centre);
+            dv = std::min(dv, 1 - dv);  // the rings wrap from the bottom to the top
+            light += strength * std::exp(-(dv * dv) / (width * width));
+        }
+        Colour c = Mix(haze, glow, Clamp01(float(light)));
+        return Mix(c, core, Clamp01(float((light - 0.8) / 0.4)));
+    });
+}
+
+// Columnar basalt. From above (view=top): six-sided column ends in rows, each its own tone,
+// slightly domed, split by dark joints in which embers glow where `ember` is above 0. From the
+// side (view=side): upright columns of uneven width with cross-joints at their own heights.
+void Basalt(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const bool side = p.Text("view", "top") == "side";
+    const int cols = int(p.Number("cols", 5));
+    const int rows = 2 * int(p.Number("rows", 3));  // even, so that the offset rows tile
+    const double ember = p.Number("ember", 0);
+    const Colour rock = p.Hue("rock", FromHex(0x3c3a3e)), rock2 = p.Hue("rock2", FromHex(0x2c2a30));
+    const Colour joint = p.Hue("joint", FromHex(0x121014)), glow = p.Hue("glow", FromHex(0xff6a1a));
+    EachPixel(image, [&](double u, double v) {
+        int id = 0;
+        double nearest = 9, second = 9, fx = 0.5;
+        if (side) {
+            // Column edges at hashed places along u; cross-joints at hashed heights per column.
+            const double x = u * cols;
+            const int col = int(x);
+            const double f = x - col;
+            fx = f;
+            const double crack = HashUnit(uint32_t(col), 1, 59, seed);
+            double fv = v - crack;
+            fv -= std::floor(fv);
+            nearest = std::min(f, 1 - f) * 2;  // 0 at a column's edge
+            second = std::min(fv, 1 - fv) * 2 * cols;
+            id = col * 2 + (fv < 0.5 ? 0 : 1);
+        } else {
+            // Offset rows of column centres; the nearest centre owns the pixel.
+            const double y = v * rows;
+            const int row = int(std::floor(y));
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int r = row + dr;
+                const double offset = (((r % 2) + 2) % 2) * 0.5;
+                const double x = u * cols - offset;
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int c = int(std::floor(x)) + dc;
+                    const double cx = c + 0.5, cy = r + 0.5;
+                    const double dx = (x - cx) / cols, dy = (y - cy) / rows;
+                    const double d = std::sqrt(dx * dx + dy * dy) * cols;  // in column widths
+                    if (d < nearest) {
+                        second = nearest;
+                        nearest = d;
+                        id = (((c % cols) + cols) % cols) + cols * (((r % rows) + rows) % rows);
+                    } else if (d < second) {
+                        second = d;
+                    }
+                }
+            }
+        }
+        const float tone = HashUnit(uint32_t(id), 2, 59, seed);
+        Colour c = Mix(rock, rock2, tone);
+        c = Scale(c, 0.8f + 0.4f * TileFractal(u * 16, v * 16, 16, 3, seed + 3));  // grain
+        if (side) {
+            c = Scale(c, float(0.8 + 0.35 * std::sin(fx * std::numbers::pi)));   // rounded column
+            c = Scale(c, 0.9f + 0.2f * TileNoise(u * 64, v * 4, 64, seed + 4));  // upright grain
+            if (nearest < 0.08 || second < 0.12)
+                c = Mix(joint, c, float(std::min(nearest / 0.08, second / 0.12)) * 0.5f);
+            return c;
+        }
+        c = Scale(c, float(1.1 - 0.3 * nearest));  // domed: lighter in the middle
+        const double edge = second - nearest;
+        if (edge < 0.1) {
+            Colour j = joint;
+            if (ember > 0) {
+                const float heat = TileFractal(u * 4, v * 4, 4, 3, seed + 5);
+                j = Mix(joint, glow, Clamp01(float((heat - (1 - ember)) * 4)) * float(1 - edge / 0.1));
+            }
+            c = Mix(j, c, float(edge / 0.1) * 0.6f);
+        }
+        return c;
+    });
+}
+
+// Dressed stone in courses of uneven height, each course cut into blocks of uneven length,
+// every block chamfered (lit above, shaded below), sooted towards its foot and chipped.
+void Ashlar(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int courses = int(p.Number("courses", 3));
+    const int blocks = int(p.Number("blocks", 3));
+    const double joint = p.Number("joint_width", 1.5) / image.height;
+    const Colour stone = p.Hue("stone", FromHex(0x5a5458)), stone2 = p.Hue("stone2", FromHex(0x48424a));
+    const Colour mortar = p.Hue("mortar", FromHex(0x1c1a1e)), soot = p.Hue("soot", FromHex(0x201c1c));
+    // Course tops: uneven heights that add up to the picture's height.
+    double tops[17] = {0};
+    const int n = std::clamp(courses, 1, 16);
+    double total = 0;
+    for (int k = 0; k < n; ++k) {
+        total += 0.7 + 0.6 * HashUnit(uint32_t(k), 0, 61, seed);
+        tops[k + 1] = total;
+    }
+    EachPixel(image, [&](double u, double v) {
+        int course = 0;
+        while (course + 1 < n && v * total >= tops[course + 1])
+            ++course;
+        const double height = (tops[course + 1] - tops[course]) / total;
+        const double fy = (v - tops[course] / total) / height;
+        // Joints at hashed places, shifted per course.
+        double x = u * blocks + HashUnit(uint32_t(course), 1, 61, seed) * blocks;
+        const int block = int(std::floor(x));
+        double fx = x - block;
+        const double stretch =
+            0.35 * (HashUnit(uint32_t(((block % blocks) + blocks) % blocks), uint32_t(course), 62, seed) - 0.5);
+        fx = std::clamp(fx + stretch * std::sin(fx * std::numbers::pi), 0.0, 1.0);
+        const double jx = joint * image.height / image.width * blocks, jy = joint / height;
+        if (fx < jx || fy < jy)
+            return Scale(mortar, 0.85f + 0.3f * TileNoise(u * 32, v * 32, 32, seed));
+        const uint32_t key = uint32_t(((block % blocks) + blocks) % blocks) + 31u * uint32_t(course);
+        Colour c = Mix(stone, stone2, HashUnit(key, 2, 61, seed));
+        c = Scale(c, 0.82f + 0.36f * TileFractal(u * 16, v * 16, 16, 4, seed + 1));
+        c = Mix(c, soot, Clamp01(float((fy - 0.55) * 1.4)) * 0.5f * TileNoise(u * 8, v * 8, 8, seed + 2));
+        const double cy = (fy - jy) / (1 - jy), cx = (fx - jx) / (1 - jx);
+        c = Scale(c, Bevel(cx, cy, 0.04, 0.1));
+        if (TileFractal(u * 32, v * 32, 32, 2, seed + 3) > 0.78f)  // chips
+            c = Scale(c, 0.7f);
+        return c;
+    });
+}
+
+// Forged iron plates: hammer marks (shallow dents lit from above), the plates' seams with a
+// row of domed rivets along each, a blue-and-straw heat tint beside the seams, and rust that
+// gathers where `rust` is above 0.
+void Forged(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int plates = int(p.Number("plates", 2));
+    const int dents = int(p.Number("dents", 12));
+    const Colour iron = p.Hue("iron", FromHex(0x5a5c64)), rivet = p.Hue("rivet", FromHex(0x8a8c94));
+    const Colour tint = p.Hue("tint", FromHex(0x5a5a8a)), straw = p.Hue("straw", FromHex(0x9a8450));
+    const double rust = p.Number("rust", 0);
+    EachPixel(image, [&](double u, double v) {
+        Colour c = Scale(iron, 0.9f + 0.2f * TileFractal(u * 8, v * 8, 8, 3, seed));
+        // Hammer marks: the nearest of a jittered grid of dents shades its slope.
+        const double x = u * dents, y = v * dents;
+        double shade = 0, best = 9;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int cx = int(std::floor(x)) + dx, cy = int(std::floor(y)) + dy;
+                const uint32_t wx = uint32_t(((cx % dents) + dents) % dents),
+                               wy = uint32_t(((cy % dents) + dents) % dents);
+                const double px = cx + 0.2 + 0.6 * HashUnit(wx, wy, 67, seed);
+                const double py = cy + 0.2 + 0.6 * HashUnit(wx, wy, 68, seed);
+                const double d = std::hypot(x - px, y - py);
+                if (d < best) {
+                    best = d;
+                    shade = d < 0.55 ? (y - py) / 0.55 : 0;  // lit on the side away from the light
+                }
+            }
+        }
+        c = Scale(c, float(1.0 + 0.22 * shade));
+        // Seams and rivets.
+        const double fx = u * plates - std::floor(u * plates), fy = v * plates - std::floor(v * plates);
+        const double seam = std::min(std::min(fx, 1 - fx), std::min(fy, 1 - fy)) * image.width / plates;
+        if (seam < 8)
+            c = Mix(c, Mix(tint, straw, float(seam / 8)), float(0.35 * (1 - seam / 8)));
+        if (seam < 1.2)
+            c = Scale(c, 0.45f);
+        const int perSide = 4;
+        for (int k = 0; k < perSide; ++k) {
+            const double along = (k + 0.5) / perSide;
+            for (int s = 0; s < 2; ++s) {
+                const double rx = s == 0 ? along : 0.06, ry = s == 0 ? 0.06 : along;
+                double ddx = fx - rx, ddy = fy - ry;
+                ddx -= std::round(ddx);
+                ddy -= std::round(ddy);
+                const double px = ddx * image.width / plates, py = ddy * image.height / plates;
+                const double d2 = px * px + py * py;
+                if (d2 < 6)  // a dome: lit at its top left, shaded at its foot
+                    c = Scale(rivet, float(1.05 - 0.12 * (px + py) / 2.5 - 0.05 * d2));
+            }
+        }
+        if (rust > 0) {
+            const float r = TileFractal(u * 5, v * 5, 5, 4, seed + 7);
+            const float streak = TileNoise(u * 24, v * 3, 24, seed + 8);
+            if (r * 0.7f + streak * 0.3f > 1 - rust)
+                c = Mix(c, p.Hue("rust_colour", FromHex(0x7a3a1a)),
+                        Clamp01((r * 0.7f + streak * 0.3f - (1 - float(rust))) * 5));
+        }
+        return c;
+    });
+}
+
 }  // namespace
 
 bool DrawPattern(const std::string& pattern, const Params& params, Image& image, std::string* error)
@@ -491,10 +739,20 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Scree(params, image);
     } else if (pattern == "grate") {
         Grate(params, image);
+    } else if (pattern == "rings") {
+        LightRings(params, image);
+    } else if (pattern == "basalt") {
+        Basalt(params, image);
+    } else if (pattern == "ashlar") {
+        Ashlar(params, image);
+    } else if (pattern == "forged") {
+        Forged(params, image);
     } else if (pattern == "leaves") {
         Leaves(params, image);
     } else if (pattern == "roof") {
         RoofTiles(params, image);
+    } else if (pattern == "beam") {
+        Beam(params, image);
     } else {
         *error = "unknown pattern \"" + pattern + "\"";
         return false;

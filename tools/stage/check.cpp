@@ -472,10 +472,12 @@ void CheckTextures(const std::string& blockPath, const bool usedSlot[kStageTextu
             continue;
         }
         // Decoded as the game decodes it: whatever the game would refuse is a finding.
+        // Read as the game reads it: never waiting, a regular file, inside the data folder on
+        // the handle that is read.
         std::vector<uint8_t> bytes;
-        std::string fault;
-        if (!ReadWholeFile(path, &bytes, &fault)) {
-            r->Finding(Format("texture %d \"%s\": %s", t, name, fault.c_str()));
+        const char* fault = nullptr;
+        if (!ReadDataFile(root.c_str(), path, kMaxPictureFileBytes, &bytes, &fault)) {
+            r->Finding(Format("texture %d \"%s\": %s: %s", t, name, path, fault));
             continue;
         }
         DecodedImage image;
