@@ -45,3 +45,21 @@ void CopyGameData(const std::string& dataPath)
     fs::create_directories("data/map");
     fs::copy(dataPath, "data", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
+
+void CopyGameDataWithStageFirst(const std::string& dataPath, int n)
+{
+    namespace fs = std::filesystem;
+    CopyGameData(dataPath);
+    if (n != 1) {
+        const std::string from = "data/map/stage" + std::to_string(n);
+        fs::copy_file(from + ".bd1", "data/map/stage1.bd1", fs::copy_options::overwrite_existing);
+        fs::copy_file(from + ".pd1", "data/map/stage1.pd1", fs::copy_options::overwrite_existing);
+    }
+}
+
+int StatedClearFrame(const std::string& script)
+{
+    const std::string marker = "# The goal is reached in frame ";
+    const size_t at = script.find(marker);
+    return at == std::string::npos ? -1 : std::atoi(script.c_str() + at + marker.size());
+}

@@ -21,3 +21,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // Copies the build's data folder (the shared pictures and data/map/) into ./data/.
 void CopyGameData(const std::string& dataPath);
+// The same, with shipped stage n's files also as stage 1's, so that the game starts with stage n
+// (as each stage's winning key script is played).
+void CopyGameDataWithStageFirst(const std::string& dataPath, int n);
+// The frame a winning key script says its stage's goal is reached in ("# The goal is reached in
+// frame N."); -1 when it names none.
+int StatedClearFrame(const std::string& script);

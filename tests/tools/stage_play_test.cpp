@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,14 +18,6 @@ namespace {
 std::string ScriptPath(int n)
 {
     return std::string(PELLMOOR_STAGES_PATH) + "/stage" + std::to_string(n) + ".keys";
-}
-
-// The frame a script says its stage's goal is reached in ("# The goal is reached in frame N.").
-int StatedClearFrame(const std::string& script)
-{
-    const std::string marker = "# The goal is reached in frame ";
-    const size_t at = script.find(marker);
-    return at == std::string::npos ? -1 : std::atoi(script.c_str() + at + marker.size());
 }
 
 // The frames of the trace whose state line shows the stage-clear state, with the stage number.
@@ -82,13 +73,7 @@ TEST_P(StageScript, WinsItsStage)
 {
     ScopedStageFolder folder;
     const int n = GetParam();
-    CopyGameData(PELLMOOR_DATA_PATH);
-    namespace fs = std::filesystem;
-    if (n != 1) {
-        const std::string from = "data/map/stage" + std::to_string(n);
-        fs::copy_file(from + ".bd1", "data/map/stage1.bd1", fs::copy_options::overwrite_existing);
-        fs::copy_file(from + ".pd1", "data/map/stage1.pd1", fs::copy_options::overwrite_existing);
-    }
+    CopyGameDataWithStageFirst(PELLMOOR_DATA_PATH, n);
     const std::string script = ReadText(ScriptPath(n));
     const int stated = StatedClearFrame(script);
     ASSERT_GT(stated, 0) << "the script names no frame for the goal";
