@@ -849,7 +849,7 @@ void Decking(const Params& p, Image& image)
     const int joists = int(p.Number("joists", 2));
     const Colour wood = p.Hue("wood", FromHex(0xb07a44)), wood2 = p.Hue("wood2", FromHex(0x8e5e30));
     const Colour line = p.Hue("grain", FromHex(0x5e3a1c)), gap = p.Hue("gap", FromHex(0x2a1a0e));
-    const Colour screw = p.Hue("screw", FromHex(0x9a9aa0));
+    const Colour screw = p.Hue("screw", FromHex(0x6c6a68));
     const double boardPx = double(image.height) / boards;
     EachPixel(image, [&](double u, double v) {
         const int board = int(v * boards);
@@ -893,9 +893,9 @@ void Decking(const Params& p, Image& image)
             for (double side : {0.28, 0.72}) {
                 const double sx = ju * image.width, sy = (across - side) * boardPx;
                 const double d2 = sx * sx + sy * sy;
-                if (d2 < 2.6)
-                    c = Scale(screw, float(1.1 - 0.15 * (sx + sy)));
-                else if (d2 < 4.0)
+                if (d2 < 1.8)
+                    c = Scale(screw, float(1.05 - 0.15 * (sx + sy)));
+                else if (d2 < 3.2)
                     c = Scale(c, 0.7f);  // the dimple round the head
             }
         }
