@@ -143,4 +143,5 @@ void BuildCollisionTables(void)
     ComputeFaceCenters();
     ComputeFacePlanes();
     ComputeBlockQuadrants();
+    PrepareFaceTests();
 }

@@ -74,7 +74,8 @@ void ComputeFaceNormals(void);
 void ComputeFaceCenters(void);
 void ComputeFacePlanes(void);
 void ComputeBlockQuadrants(void);
-// All four tables from the active blocks, normals first: everything after them reads them.
+// All four tables from the active blocks, normals first: everything after them reads them;
+// then the queries' own copy of the faces (PrepareFaceTests).
 void BuildCollisionTables(void);
 
 // ---- Collision queries (collision.cpp) ----
@@ -87,6 +88,12 @@ extern int8_t lastOutsideFace[kMaxBlocks][kMaxProbeIds];
 constexpr float kFaceAngleLimit = 1.570796f;  // just below pi/2: a point on a face plane is outside
 // The face test's float(acos(d)) > kFaceAngleLimit holds exactly when -1 <= d < FaceDotLimit().
 double FaceDotLimit(void);
+// Copies the face tables of all blocks into the layout the queries test them in, with the lists
+// of blocks a point of each quadrant meets. IsPointInBlock and FindBlockAt (and the six-face
+// test of FindSegmentHit) see the blocks as this last found them: BuildCollisionTables calls it
+// last, and whatever changes a block's active flag, faceNormals, faceCenters or blockQuadrant
+// afterwards must call it again.
+void PrepareFaceTests(void);
 
 int IsPointInBlock(float x, float y, float z);
 int FindBlockAt(float x, float y, float z, int probeId, int8_t* face);

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Points, CubeInside,
 TEST_F(CubeWorld, InactiveBlockIsNotSolid)
 {
     blocks[0].active = 0;
+    PrepareFaceTests();  // the queries take the blocks as last prepared
     EXPECT_EQ(IsPointInBlock(0.5f, 0.5f, 0.5f), 0);
     int8_t face = -1;
     EXPECT_EQ(FindBlockAt(0.5f, 0.5f, 0.5f, 3, &face), -1);
@@ -76,6 +77,7 @@ TEST_P(QuadrantSkipping, SkipsBlocksOfOtherQuadrants)
     PutBlocks({BoxBlock({-1, 0, -1}, {1, 1, 1})});
     ASSERT_EQ(blockQuadrant[0], kQuadrantMixed);
     blockQuadrant[0] = c.quadrant;
+    PrepareFaceTests();
     EXPECT_EQ(IsPointInBlock(c.p.x, c.p.y, c.p.z), c.inside);
     int8_t face = 0;
     EXPECT_EQ(FindBlockAt(c.p.x, c.p.y, c.p.z, 4, &face), c.inside ? 0 : -1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "tools/bench/face_check/literal_faces.h"
 #include "world.h"
 
 namespace {
@@ -59,61 +60,6 @@ TEST(FaceDotLimit, EqualsTheArcCosineTest)
     }
 }
 
-// ---- The queries, as written with the arc cosine ----
-
-int LiteralFirstOutsideFace(int block, float x, float y, float z)
-{
-    for (int face = 0; face < 6; face++) {
-        const D3DXVECTOR3& normal = faceNormals[block][face];
-        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) {
-            continue;
-        }
-        const D3DXVECTOR3& center = faceCenters[block][face];
-        D3DXVECTOR3 toCenter(center.x - x, center.y - y, center.z - z);
-        if (toCenter.x == 0.0f && toCenter.y == 0.0f && toCenter.z == 0.0f) {
-            continue;
-        }
-        Normalize(&toCenter);
-        if (float(AngleBetween(toCenter, normal)) > kFaceAngleLimit) {
-            return face;
-        }
-    }
-    return -1;
-}
-
-bool Examined(int block, float x, float z)
-{
-    const int8_t code = int8_t((x > 0.0f ? 1 : 0) | (z > 0.0f ? 2 : 0));
-    return blocks[block].active != 0 && (blockQuadrant[block] == code || blockQuadrant[block] == kQuadrantMixed);
-}
-
-int LiteralIsPointInBlock(float x, float y, float z)
-{
-    for (int block = 0; block < kMaxBlocks; block++) {
-        if (Examined(block, x, z) && LiteralFirstOutsideFace(block, x, y, z) < 0) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int LiteralFindBlockAt(float x, float y, float z, int probe, int8_t* face, int8_t (*memory)[kMaxProbeIds])
-{
-    for (int block = 0; block < kMaxBlocks; block++) {
-        if (!Examined(block, x, z)) {
-            continue;
-        }
-        const int outside = LiteralFirstOutsideFace(block, x, y, z);
-        if (outside >= 0) {
-            memory[block][probe] = int8_t(outside);
-            continue;
-        }
-        *face = memory[block][probe];
-        return block;
-    }
-    return -1;
-}
-
 // Blocks of every shape the tables can hold: boxes, tilted and twisted ones, wedges whose
 // corners meet, all about the origin so that several quadrants and mixed blocks occur.
 void PutRandomBlocks(std::mt19937& random, int count)
@@ -146,8 +92,9 @@ void PutRandomBlocks(std::mt19937& random, int count)
     BuildCollision();
 }
 
-// Points where the quick tests cannot decide as well as where they can: on face planes, at
-// and around face centres, on and near the normal lines, near corners, anywhere.
+// Points where the quick tests cannot decide as well as where they can: on face planes and a
+// hair from them, at and around face centres, on and near the normal lines, near corners, very
+// near and very far, anywhere.
 D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
 {
     std::uniform_real_distribution<float> anywhere(-5.0f, 5.0f), small(-1e-6f, 1e-6f), unit(-1.0f, 1.0f);
@@ -156,7 +103,7 @@ D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
     const D3DXVECTOR3& c = faceCenters[b][f];
     const D3DXVECTOR3& n = faceNormals[b][f];
     const float k = unit(random) * 2.0f;
-    switch (random() % 6) {
+    switch (random() % 9) {
     case 0:
         return D3DXVECTOR3(anywhere(random), anywhere(random), anywhere(random));
     case 1:  // on the normal line, in front of the face or behind it
@@ -176,6 +123,21 @@ D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
         return D3DXVECTOR3(blocks[b].cornerX[corner] * 0.1f + small(random), blocks[b].cornerY[corner] * 0.1f,
                            blocks[b].cornerZ[corner] * 0.1f + small(random));
     }
+    case 6: {  // a hair from a face's plane, off its centre: the band about the limit
+        const D3DXVECTOR3 a(unit(random), unit(random), unit(random));
+        const D3DXVECTOR3 along(n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x);
+        const float hair = unit(random) * std::ldexp(1.0f, -18 - int(random() % 8u));
+        return D3DXVECTOR3(c.x + along.x + n.x * hair, c.y + along.y + n.y * hair, c.z + along.z + n.z * hair);
+    }
+    case 7: {  // just off the outward normal line: the cone where rounding can leave no angle
+        const float h = std::ldexp(1.0f, -int(random() % 12u));
+        const float aside = std::ldexp(unit(random), -int(random() % 24u)) * h;
+        return D3DXVECTOR3(c.x + n.x * h + aside, c.y + n.y * h - aside * 0.5f, c.z + n.z * h);
+    }
+    case 8: {  // very near and very far, where the quick tests' ranges end
+        const float scale = std::ldexp(1.0f, int(random() % 140u) - 80);
+        return D3DXVECTOR3(c.x + unit(random) * scale, c.y + unit(random) * scale, c.z + unit(random) * scale);
+    }
     default:  // near a plane: the normal line pushed aside
         return D3DXVECTOR3(c.x + n.x * small(random) + unit(random), c.y + n.y * small(random),
                            c.z + n.z * small(random) + unit(random));
@@ -189,7 +151,9 @@ TEST(FaceTests, QueriesEqualTheArcCosineForm)
     ClearWorld();
     std::memset(memory, 0, sizeof memory);
     for (int world = 0; world < 60; world++) {
-        const int count = 4 + int(random() % 12u);
+        // Mostly small worlds; every tenth fills all 100 slots, so that every quadrant list has
+        // full groups of four and a part-filled last one.
+        const int count = world % 10 == 9 ? kMaxBlocks : 4 + int(random() % 12u);
         PutRandomBlocks(random, count);
         for (int i = 0; i < 3000; i++) {
             const D3DXVECTOR3 p = RandomPoint(random, count);

@@ -27,10 +27,7 @@ void PutBlocks(std::initializer_list<Block> list)
 
 void BuildCollision()
 {
-    ComputeFaceNormals();
-    ComputeFaceCenters();
-    ComputeFacePlanes();
-    ComputeBlockQuadrants();
+    BuildCollisionTables();
 }
 
 Actor& PutActor(int slot, D3DXVECTOR3 pos, float heading, int kind, int cmd)

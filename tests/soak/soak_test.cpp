@@ -215,6 +215,9 @@ TEST_F(Soak, ShippedStagesAndBadFilesUnderRandomKeys)
     BYTE keys[256] = {};
     const char* tracePath = std::getenv("PELLMOOR_SOAK_TRACE");
     FILE* trace = tracePath != nullptr ? std::fopen(tracePath, "w") : nullptr;
+    if (trace != nullptr) {
+        randomState = 20261218;  // not the start-up's calendar second: two runs draw alike
+    }
     for (size_t round = 0; frames < PELLMOOR_SOAK_FRAMES; round++) {
         const StageFolder& folder = folders[round % folders.size()];
         SCOPED_TRACE(folder.what);

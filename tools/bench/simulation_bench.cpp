@@ -49,10 +49,7 @@ void BuildBenchStage()
             }
         }
     }
-    ComputeFaceNormals();
-    ComputeFaceCenters();
-    ComputeFacePlanes();
-    ComputeBlockQuadrants();
+    BuildCollisionTables();
     goalPosition = D3DXVECTOR3(100.0f, 100.0f, 100.0f);
 }
 
@@ -124,6 +121,7 @@ void BM_PlayingFrameScaling(benchmark::State& state)
     for (int b = 0; b < kMaxBlocks; b++) {
         blocks[b].active = b % (kMaxBlocks / blockCount) == 0 ? 1 : 0;
     }
+    PrepareFaceTests();
     PlaceBenchActors();
     for (int slot = actorCount; slot < kMaxActors; slot++) {
         startActors[slot].kind = KindEmpty;
