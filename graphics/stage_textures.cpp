@@ -75,10 +75,10 @@ void LoadStageTextures(const char* directory)
     if (device == nullptr) {
         return;
     }
-    std::vector<unsigned char> bytes;
     for (int t = 0; t < kStageTextureCount; ++t) {
         // A name whose path would leave ./data/ is never opened; its slot keeps its texture.
         // The file is read once, through the handle that was checked.
+        std::vector<unsigned char> bytes;
         char path[256];
         if (!StageTexturePath(kDataDirectory, directory, stageTextureNames[t], path, sizeof path) ||
             !ReadPictureFile(path, &bytes)) {

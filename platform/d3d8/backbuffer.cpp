@@ -277,6 +277,8 @@ HRESULT WINAPI D3D8Device::Present(const RECT* pSourceRect, const RECT* pDestRec
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.colorWrite = 0xf;
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            gl.clearColor = 0xff000000;
+            gl.clearColorKnown = true;
             glEnable(GL_SCISSOR_TEST);
             const int bands[4][4] = {
                 {0, 0, int(dst.left), drawableH},
@@ -352,19 +354,33 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
     if (!gl.valid) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
+    // Masks and clear values go to OpenGL only when they change (or when drawing plainly).
+    bool all = !gl.valid || TestDrawPlainly();
     GLbitfield bits = 0;
     if (Flags & D3DCLEAR_TARGET) {
         bits |= GL_COLOR_BUFFER_BIT;
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl.colorWrite = 0xf;
-        glClearColor(float((Color >> 16) & 255) / 255.0f, float((Color >> 8) & 255) / 255.0f,
-                     float(Color & 255) / 255.0f, float(Color >> 24) / 255.0f);
+        if (all || gl.colorWrite != 0xf) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.colorWrite = 0xf;
+        }
+        if (all || !gl.clearColorKnown || gl.clearColor != Color) {
+            glClearColor(float((Color >> 16) & 255) / 255.0f, float((Color >> 8) & 255) / 255.0f,
+                         float(Color & 255) / 255.0f, float(Color >> 24) / 255.0f);
+            gl.clearColor = Color;
+            gl.clearColorKnown = true;
+        }
     }
     if (Flags & D3DCLEAR_ZBUFFER) {
         bits |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
-        gl.depthMask = GL_TRUE;
-        glClearDepth(double(Z));
+        if (all || gl.depthMask != GL_TRUE) {
+            glDepthMask(GL_TRUE);
+            gl.depthMask = GL_TRUE;
+        }
+        if (all || !gl.clearDepthKnown || gl.clearDepth != Z) {
+            glClearDepth(double(Z));
+            gl.clearDepth = Z;
+            gl.clearDepthKnown = true;
+        }
     }
     if (Flags & D3DCLEAR_STENCIL) {
         bits |= GL_STENCIL_BUFFER_BIT;
@@ -372,7 +388,9 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
         glClearStencil(GLint(Stencil & 0xff));
     }
     if (Count == 0) {
-        glDisable(GL_SCISSOR_TEST);
+        if (all || gl.scissor) {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glClear(bits);
     } else {
         glEnable(GL_SCISSOR_TEST);

@@ -45,6 +45,7 @@ struct D3D8Texture final : public IDirect3DTexture8 {
     std::vector<ZeroedBytes> levels;  // level i: pitch(i) * height(i) bytes, top row first
     UINT lockedLevels;                // bit i: level i is locked
     UINT pendingLevels;               // bit i: level i has not yet gone to OpenGL
+    UINT opaqueLevels;                // bit i: every texel OpenGL has of level i has alpha 255
     GLuint glTexture;
     D3D8Texture* nextOnDevice;  // the device's list of its live textures
 
@@ -69,6 +70,14 @@ struct D3D8VertexBuffer final : public IDirect3DVertexBuffer8 {
     std::vector<BYTE> bytes;
     bool locked;
     GLuint glBuffer;
+    // The last answer to "is every diffuse alpha 255" for a span of the vertices, kept until
+    // the next Unlock: the world is drawn from the same spans frame after frame.
+    bool alphaKnown;
+    bool alphaOpaque;
+    UINT alphaFirst;
+    UINT alphaCount;
+    UINT alphaStride;
+    int alphaOffset;
     D3D8VertexBuffer* nextOnDevice;
 
     ULONG WINAPI AddRef() override;
@@ -122,12 +131,30 @@ struct D3D8GlShadow {
     GLenum polygonMode;
     DWORD colorWrite;
     bool scissor;
+    // The colour and depth glClear fills with, where known (not after someone else drew).
+    bool clearColorKnown;
+    DWORD clearColor;
+    bool clearDepthKnown;
+    float clearDepth;
     const void* attribBase;  // vertex source last set: a buffer (by name) or client memory
     GLuint attribBuffer;
     UINT attribStride;
     DWORD attribFvf;
     bool attribDiffuseArray;
     bool attribTexArray;
+};
+
+// The parameters last given to the device's sampler object. Only the device sets them, so they
+// stay known when someone else draws; unknown again only when the sampler is made anew.
+struct D3D8SamplerShadow {
+    bool valid;
+    GLint magFilter;
+    GLint minFilter;
+    GLint wrap[3];
+    DWORD borderColor;
+    DWORD lodBias;  // the float's bits
+    float minLod;
+    float anisotropy;
 };
 
 constexpr int kD3DProgramCapacity = 64;
@@ -201,6 +228,7 @@ struct D3D8Device final : public IDirect3DDevice8 {
     D3D8Program* currentProgram;
     GLuint whiteTexture;  // what an empty stage samples: one opaque white texel
     GLuint sampler;       // stage 0's filters and addressing
+    D3D8SamplerShadow samplerState;
     D3D8GlShadow gl;
 
     // Live resources, to be cut loose when the device goes.
@@ -311,6 +339,9 @@ UINT TexturePitch(const D3D8Texture* texture, UINT level);
 // Sends OpenGL the levels it has not had yet (a new texture's zeros, never unlocked), before
 // the texture is drawn with.
 void TextureUploadPending(D3D8Texture* texture);
+// Whether every texel of every level, as OpenGL has them, has alpha 255 (a format without
+// alpha always has); a level not yet sent counts as not opaque.
+bool TextureIsOpaque(const D3D8Texture* texture);
 HRESULT VertexBufferCreate(D3D8Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                            D3D8VertexBuffer** out);
 void VertexBufferOrphan(D3D8VertexBuffer* buffer);
@@ -336,6 +367,11 @@ bool ResizeOrFail(Vector* vector, size_t count)
     }
     return true;
 }
+// Whether the device is to draw plainly (D3DTestDrawPlainly): every state the Direct3D state
+// asks for reaches OpenGL, even where leaving it out cannot change a pixel.
+bool TestDrawPlainly(void);
+// Counts a draw, blended by OpenGL or not.
+void TestNoteDraw(bool blended);
 bool TestTakeCreateDeviceFailure(D3DDEVTYPE type, DWORD behaviorFlags);
 bool TestDirect3DCreateFails(void);
 bool TestTakeResetFailure(void);

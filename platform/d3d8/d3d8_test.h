@@ -61,7 +61,16 @@ void D3DTestHideFonts(bool hide);
 // if memory had run out; 0 lifts the limit.
 void D3DTestFailAllocationsAbove(size_t bytes);
 
-// Back to no hook, no allocation limit, no requested failures, fonts visible, call counts 0. Live counts are
+// Makes every device draw plainly: each state the Direct3D state asks for reaches OpenGL as
+// asked (blending included where it cannot change a pixel, sampler and clear values set again
+// though unchanged), so that a test can compare its frames with those of the usual lean
+// drawing. Takes effect at the next draw or clear.
+void D3DTestDrawPlainly(bool plain);
+// Draws made so far over all devices, and those of them OpenGL drew with blending on.
+int D3DTestDrawCount(void);
+int D3DTestBlendedDrawCount(void);
+
+// Back to no hook, no allocation limit, no requested failures, fonts visible, lean drawing, call counts 0. Live counts are
 // not touched (they follow the objects).
 void D3DTestResetControls(void);
 

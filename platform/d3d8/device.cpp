@@ -116,6 +116,8 @@ bool DeviceCheckLost(D3D8Device* device)
 void DeviceForgetGlState(D3D8Device* device)
 {
     device->gl.valid = false;
+    device->gl.clearColorKnown = false;
+    device->gl.clearDepthKnown = false;
     device->dirty = DirtyAll;
 }
 

@@ -70,35 +70,6 @@ void ApplyFixed(D3D8Device* device)
     const DWORD* rs = device->renderStates;
     D3D8GlShadow& gl = device->gl;
 
-    bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
-    if (!gl.valid || blend != gl.blend) {
-        if (blend) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        gl.blend = blend;
-    }
-    if (blend) {
-        DWORD srcBlend = rs[D3DRS_SRCBLEND];
-        DWORD dstBlend = rs[D3DRS_DESTBLEND];
-        GLenum src = StatesBlendFactor(srcBlend, true);
-        GLenum dst = StatesBlendFactor(dstBlend, false);
-        if (srcBlend == D3DBLEND_BOTHSRCALPHA || srcBlend == D3DBLEND_BOTHINVSRCALPHA) {
-            dst = StatesBlendFactor(srcBlend, false);
-        }
-        if (!gl.valid || src != gl.blendSrc || dst != gl.blendDst) {
-            glBlendFunc(src, dst);
-            gl.blendSrc = src;
-            gl.blendDst = dst;
-        }
-        GLenum equation = StatesBlendEquation(rs[D3DRS_BLENDOP]);
-        if (!gl.valid || equation != gl.blendEquation) {
-            glBlendEquation(equation);
-            gl.blendEquation = equation;
-        }
-    }
-
     // Without a depth buffer, or with z off, neither test nor writes happen.
     bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && device->hasDepth;
     if (!gl.valid || depthTest != gl.depthTest) {
@@ -174,13 +145,156 @@ void ApplyFixed(D3D8Device* device)
     }
 }
 
-// Stage 0's filters and addressing, on the device's one sampler object.
+// The vertices a draw reads: `count` of them from `first` on, `stride` bytes apart, in memory
+// (the buffer's copy, or the caller's), with the buffer whose answers are kept (null: none).
+struct VertexSpan {
+    const BYTE* bytes;
+    UINT first;
+    UINT count;
+    UINT stride;
+    D3D8VertexBuffer* buffer;
+};
+
+// Whether every vertex of the span has diffuse alpha 255 (without a diffuse colour, every
+// vertex is opaque white).
+bool SpanAlphaOpaque(const D3D8Device* device, const VertexSpan& span)
+{
+    int offset = device->layout.diffuseOffset;
+    if (offset < 0) {
+        return true;
+    }
+    D3D8VertexBuffer* buffer = span.buffer;
+    if (buffer != nullptr && buffer->alphaKnown && buffer->alphaFirst == span.first &&
+        buffer->alphaCount == span.count && buffer->alphaStride == span.stride && buffer->alphaOffset == offset) {
+        return buffer->alphaOpaque;
+    }
+    // ARGB words are B, G, R, A bytes in memory.
+    const BYTE* alpha = span.bytes + size_t(span.first) * span.stride + size_t(offset) + 3;
+    bool opaque = true;
+    for (UINT i = 0; i < span.count && opaque; ++i) {
+        opaque = alpha[size_t(i) * span.stride] == 255;
+    }
+    if (buffer != nullptr) {
+        buffer->alphaKnown = true;
+        buffer->alphaOpaque = opaque;
+        buffer->alphaFirst = span.first;
+        buffer->alphaCount = span.count;
+        buffer->alphaStride = span.stride;
+        buffer->alphaOffset = offset;
+    }
+    return opaque;
+}
+
+// Whether stage 0's argument has alpha exactly 1 in every pixel of the draw.
+bool ArgumentAlphaIsOne(const D3D8Device* device, DWORD arg, const VertexSpan& span)
+{
+    if (arg & D3DTA_COMPLEMENT) {
+        return false;
+    }
+    switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+    case D3DTA_CURRENT:
+        return SpanAlphaOpaque(device, span);
+    case D3DTA_TEXTURE: {
+        // Filtering between opaque texels stays opaque; a border colour may not be.
+        const DWORD* ts = device->stageStates[0];
+        bool border = ts[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || ts[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER ||
+                      ts[D3DTSS_ADDRESSW] == D3DTADDRESS_BORDER;
+        if (border && (ts[D3DTSS_BORDERCOLOR] >> 24) != 255) {
+            return false;
+        }
+        const D3D8Texture* texture = device->textures[0];
+        // Without a texture the stage samples the opaque white texel; levels not yet sent
+        // (a new texture's zeros) count as not opaque.
+        return texture == nullptr || TextureIsOpaque(texture);
+    }
+    case D3DTA_TFACTOR:
+        return (device->renderStates[D3DRS_TEXTUREFACTOR] >> 24) == 255;
+    default:  // specular and temporary registers hold zero
+        return false;
+    }
+}
+
+// Whether the alpha the draw's fragments leave stage 0 with is exactly 1 (as the shaders
+// compute it: see the operations there).
+bool FragmentAlphaIsOne(const D3D8Device* device, const VertexSpan& span)
+{
+    const DWORD* ts = device->stageStates[0];
+    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
+        return SpanAlphaOpaque(device, span);
+    }
+    switch (ts[D3DTSS_ALPHAOP]) {
+    case D3DTOP_SELECTARG1:
+        return ArgumentAlphaIsOne(device, ts[D3DTSS_ALPHAARG1], span);
+    case D3DTOP_SELECTARG2:
+        return ArgumentAlphaIsOne(device, ts[D3DTSS_ALPHAARG2], span);
+    case D3DTOP_MODULATE:  // 1 * 1 is 1
+        return ArgumentAlphaIsOne(device, ts[D3DTSS_ALPHAARG1], span) &&
+               ArgumentAlphaIsOne(device, ts[D3DTSS_ALPHAARG2], span);
+    case D3DTOP_DISABLE:  // the diffuse alpha passes
+        return SpanAlphaOpaque(device, span);
+    default:
+        return false;
+    }
+}
+
+// Blending as the render states ask, except where it cannot change a pixel: source times one
+// plus destination times zero, or source alpha over the destination when every fragment's
+// alpha is 1 (then each channel is s * 1 + d * 0 = s, alpha included).
+void ApplyBlend(D3D8Device* device, const VertexSpan& span)
+{
+    const DWORD* rs = device->renderStates;
+    D3D8GlShadow& gl = device->gl;
+    DWORD srcBlend = rs[D3DRS_SRCBLEND];
+    DWORD dstBlend = rs[D3DRS_DESTBLEND];
+    bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    if (blend && !TestDrawPlainly() && rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD) {
+        bool replace = srcBlend == D3DBLEND_ONE && dstBlend == D3DBLEND_ZERO;
+        bool over =
+            (srcBlend == D3DBLEND_SRCALPHA && dstBlend == D3DBLEND_INVSRCALPHA) || srcBlend == D3DBLEND_BOTHSRCALPHA;
+        if (replace || (over && FragmentAlphaIsOne(device, span))) {
+            blend = false;
+        }
+    }
+    TestNoteDraw(blend);
+    if (!gl.valid || blend != gl.blend) {
+        if (blend) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        gl.blend = blend;
+    }
+    if (blend) {
+        GLenum src = StatesBlendFactor(srcBlend, true);
+        GLenum dst = StatesBlendFactor(dstBlend, false);
+        if (srcBlend == D3DBLEND_BOTHSRCALPHA || srcBlend == D3DBLEND_BOTHINVSRCALPHA) {
+            dst = StatesBlendFactor(srcBlend, false);
+        }
+        if (!gl.valid || src != gl.blendSrc || dst != gl.blendDst) {
+            glBlendFunc(src, dst);
+            gl.blendSrc = src;
+            gl.blendDst = dst;
+        }
+        GLenum equation = StatesBlendEquation(rs[D3DRS_BLENDOP]);
+        if (!gl.valid || equation != gl.blendEquation) {
+            glBlendEquation(equation);
+            gl.blendEquation = equation;
+        }
+    }
+}
+
+// Stage 0's filters and addressing, on the device's one sampler object; a parameter goes to
+// OpenGL only when it changes.
 void ApplySampler(D3D8Device* device)
 {
     const DWORD* ts = device->stageStates[0];
     GLuint s = device->sampler;
+    D3D8SamplerShadow& set = device->samplerState;
+    bool all = !set.valid || TestDrawPlainly();
     bool magLinear = ts[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR;
     bool minLinear = ts[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+    GLint magFilter = magLinear ? GL_LINEAR : GL_NEAREST;
     GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
     switch (ts[D3DTSS_MIPFILTER]) {
     case D3DTEXF_POINT:
@@ -192,33 +306,60 @@ void ApplySampler(D3D8Device* device)
     default:
         break;
     }
-    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, StatesAddressMode(ts[D3DTSS_ADDRESSU]));
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, StatesAddressMode(ts[D3DTSS_ADDRESSV]));
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, StatesAddressMode(ts[D3DTSS_ADDRESSW]));
+    if (all || magFilter != set.magFilter) {
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magFilter);
+        set.magFilter = magFilter;
+    }
+    if (all || minFilter != set.minFilter) {
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
+        set.minFilter = minFilter;
+    }
+    const GLenum wrapNames[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    const DWORD addressStates[3] = {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV, D3DTSS_ADDRESSW};
+    for (int i = 0; i < 3; ++i) {
+        GLint wrap = StatesAddressMode(ts[addressStates[i]]);
+        if (all || wrap != set.wrap[i]) {
+            glSamplerParameteri(s, wrapNames[i], wrap);
+            set.wrap[i] = wrap;
+        }
+    }
     // The rest only where a stage asks for it: Mesa's software rasterizer samples markedly
     // slower once a bias, a level clamp or anisotropy is set, even at their neutral values.
     bool border = ts[D3DTSS_ADDRESSU] == D3DTADDRESS_BORDER || ts[D3DTSS_ADDRESSV] == D3DTADDRESS_BORDER ||
                   ts[D3DTSS_ADDRESSW] == D3DTADDRESS_BORDER;
     DWORD bc = border ? ts[D3DTSS_BORDERCOLOR] : 0;
-    float colour[4] = {float((bc >> 16) & 255) / 255.0f, float((bc >> 8) & 255) / 255.0f, float(bc & 255) / 255.0f,
-                       float(bc >> 24) / 255.0f};
-    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, colour);
-    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, FloatFromBits(ts[D3DTSS_MIPMAPLODBIAS]));
+    if (all || bc != set.borderColor) {
+        float colour[4] = {float((bc >> 16) & 255) / 255.0f, float((bc >> 8) & 255) / 255.0f, float(bc & 255) / 255.0f,
+                           float(bc >> 24) / 255.0f};
+        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, colour);
+        set.borderColor = bc;
+    }
+    if (all || ts[D3DTSS_MIPMAPLODBIAS] != set.lodBias) {
+        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, FloatFromBits(ts[D3DTSS_MIPMAPLODBIAS]));
+        set.lodBias = ts[D3DTSS_MIPMAPLODBIAS];
+    }
     // The most detailed level a texture may use; OpenGL's default clamps nothing.
-    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, ts[D3DTSS_MAXMIPLEVEL] > 0 ? float(ts[D3DTSS_MAXMIPLEVEL]) : -1000.0f);
+    float minLod = ts[D3DTSS_MAXMIPLEVEL] > 0 ? float(ts[D3DTSS_MAXMIPLEVEL]) : -1000.0f;
+    if (all || minLod != set.minLod) {
+        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, minLod);
+        set.minLod = minLod;
+    }
     DWORD anisotropy = ts[D3DTSS_MAXANISOTROPY];
     bool anisotropic = ts[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || ts[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
-    glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, anisotropic && anisotropy > 1 ? float(anisotropy) : 1.0f);
+    float maxAnisotropy = anisotropic && anisotropy > 1 ? float(anisotropy) : 1.0f;
+    if (all || maxAnisotropy != set.anisotropy) {
+        glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, maxAnisotropy);
+        set.anisotropy = maxAnisotropy;
+    }
+    set.valid = true;
     if (!device->gl.valid || device->gl.sampler != s) {
         glBindSampler(0, s);
         device->gl.sampler = s;
     }
 }
 
-// Everything a draw needs: program, uniforms, fixed states, sampler, texture.
-bool PrepareDraw(D3D8Device* device)
+// Everything a draw needs: program, uniforms, fixed states, blending, sampler, texture.
+bool PrepareDraw(D3D8Device* device, const VertexSpan& span)
 {
     DeviceMakeCurrent(device);
     D3D8GlShadow& gl = device->gl;
@@ -256,6 +397,8 @@ bool PrepareDraw(D3D8Device* device)
     if ((dirty & DirtyFixed) || !gl.valid) {
         ApplyFixed(device);
     }
+    // Whether blending can be left out depends on the texture and the vertices as well.
+    ApplyBlend(device, span);
     if ((dirty & DirtySampler) || !gl.valid) {
         ApplySampler(device);
     }
@@ -299,7 +442,9 @@ void SetVertexSource(D3D8Device* device, GLuint buffer, const BYTE* base, UINT s
         gl.attribDiffuseArray = !(layout.diffuseOffset >= 0);
         gl.attribTexArray = !(layout.texCoordOffset >= 0);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (gl.attribFvf == 0xffffffff || gl.attribBuffer != buffer || TestDrawPlainly()) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    }
     glVertexAttribPointer(kAttribPosition, layout.positionSize, GL_FLOAT, GL_FALSE, GLsizei(stride), base);
     if (layout.diffuseOffset >= 0) {
         if (!gl.attribDiffuseArray) {
@@ -345,7 +490,8 @@ HRESULT WINAPI D3D8Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT St
     if (end > stream->length) {
         return D3DERR_INVALIDCALL;
     }
-    if (!PrepareDraw(this)) {
+    VertexSpan span = {stream->bytes.data(), StartVertex, count, streamStride, stream};
+    if (!PrepareDraw(this, span)) {
         return D3DERR_DRIVERINTERNALERROR;
     }
     SetVertexSource(this, stream->glBuffer, nullptr, streamStride);
@@ -367,7 +513,8 @@ HRESULT WINAPI D3D8Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT 
         streamStride = 0;
         old->Release();
     }
-    if (!PrepareDraw(this)) {
+    VertexSpan span = {static_cast<const BYTE*>(pVertexStreamZeroData), 0, count, VertexStreamZeroStride, nullptr};
+    if (!PrepareDraw(this, span)) {
         return D3DERR_DRIVERINTERNALERROR;
     }
     SetVertexSource(this, 0, static_cast<const BYTE*>(pVertexStreamZeroData), VertexStreamZeroStride);

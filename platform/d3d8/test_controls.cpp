@@ -22,8 +22,11 @@ struct Controls {
     int presentCount;
     int resetCount;
     size_t allocationLimit;  // bytes; a larger allocation driven by a file fails (0: no limit)
+    bool drawPlainly;
+    int drawCount;
+    int blendedDrawCount;
 };
-Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0, 0};
+Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0, 0, false, 0, 0};
 
 // CreateDevice attempts seen since the last reset of the controls, oldest first.
 constexpr int kCallRecordCapacity = 64;
@@ -210,7 +213,7 @@ void D3DTestHideFonts(bool hide)
 void D3DTestResetControls(void)
 {
     uint32_t generation = controls.lossGeneration;  // devices keep what they have seen
-    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0, 0};
+    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0, 0, false, 0, 0};
     createDeviceCallCount = 0;
 }
 
@@ -266,6 +269,32 @@ bool TestTakeResetFailure(void)
         --controls.failReset;
     }
     return true;
+}
+
+void D3DTestDrawPlainly(bool plain)
+{
+    controls.drawPlainly = plain;
+}
+
+bool TestDrawPlainly(void)
+{
+    return controls.drawPlainly;
+}
+
+int D3DTestDrawCount(void)
+{
+    return controls.drawCount;
+}
+
+int D3DTestBlendedDrawCount(void)
+{
+    return controls.blendedDrawCount;
+}
+
+void TestNoteDraw(bool blended)
+{
+    ++controls.drawCount;
+    controls.blendedDrawCount += blended ? 1 : 0;
 }
 
 bool TestFontsHidden(void)

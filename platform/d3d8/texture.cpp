@@ -2,6 +2,7 @@
 // texture each unlock updates.
 #include "d3d8/d3d8_private.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -11,31 +12,32 @@ struct TexelFormat {
     GLenum internalFormat;
     GLenum format;
     GLenum type;
+    uint32_t alphaMask;  // the alpha bits of a texel (0: the format has none and reads opaque)
 };
 
 bool FormatOf(D3DFORMAT format, TexelFormat* out)
 {
     switch (format) {
     case D3DFMT_A8R8G8B8:
-        *out = {4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        *out = {4, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 0xff000000u};
         return true;
     case D3DFMT_X8R8G8B8:  // the unused byte reads as opaque
-        *out = {4, GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+        *out = {4, GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 0};
         return true;
     case D3DFMT_R5G6B5:
-        *out = {2, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        *out = {2, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0};
         return true;
     case D3DFMT_X1R5G5B5:
-        *out = {2, GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        *out = {2, GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 0};
         return true;
     case D3DFMT_A1R5G5B5:
-        *out = {2, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        *out = {2, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 0x8000u};
         return true;
     case D3DFMT_A4R4G4B4:
-        *out = {2, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        *out = {2, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 0xf000u};
         return true;
     case D3DFMT_X4R4G4B4:
-        *out = {2, GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        *out = {2, GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 0};
         return true;
     default:
         return false;
@@ -48,15 +50,45 @@ UINT LevelSize(UINT size, UINT level)
     return n > 0 ? n : 1;
 }
 
+// Whether every texel of the level's memory copy has all its alpha bits set.
+bool LevelIsOpaque(const D3D8Texture* texture, UINT level, const TexelFormat& f)
+{
+    if (f.alphaMask == 0) {
+        return true;
+    }
+    const ZeroedBytes& texels = texture->levels[level];
+    uint32_t all = f.alphaMask;
+    if (f.bytes == 4) {
+        for (size_t i = 0; i + 4 <= texels.size(); i += 4) {
+            uint32_t texel;
+            std::memcpy(&texel, texels.data() + i, 4);
+            all &= texel;
+        }
+    } else {
+        for (size_t i = 0; i + 2 <= texels.size(); i += 2) {
+            uint16_t texel;
+            std::memcpy(&texel, texels.data() + i, 2);
+            all &= texel;
+        }
+    }
+    return all == f.alphaMask;
+}
+
 // Sends one level to OpenGL. The OpenGL texture is made at the first level sent, so that its
 // storage (which the driver clears) is not held beside a picture still being copied in.
+// Notes whether the level is opaque.
 void Upload(D3D8Texture* texture, UINT level)
 {
     if (texture->device == nullptr) {
         return;
     }
-    TexelFormat f = {0, 0, 0, 0};
+    TexelFormat f = {0, 0, 0, 0, 0};
     FormatOf(texture->format, &f);
+    if (LevelIsOpaque(texture, level, f)) {
+        texture->opaqueLevels |= 1u << level;
+    } else {
+        texture->opaqueLevels &= ~(1u << level);
+    }
     DeviceMakeCurrent(texture->device);
     if (texture->glTexture == 0) {
         glCreateTextures(GL_TEXTURE_2D, 1, &texture->glTexture);
@@ -82,9 +114,15 @@ void Unlink(D3D8Texture* texture)
 
 }  // namespace
 
+bool TextureIsOpaque(const D3D8Texture* texture)
+{
+    UINT all = texture->levelCount >= 32 ? ~0u : (1u << texture->levelCount) - 1;
+    return (texture->opaqueLevels & all) == all;
+}
+
 UINT TexturePitch(const D3D8Texture* texture, UINT level)
 {
-    TexelFormat f = {0, 0, 0, 0};
+    TexelFormat f = {0, 0, 0, 0, 0};
     FormatOf(texture->format, &f);
     return LevelSize(texture->width, level) * f.bytes;
 }
@@ -92,7 +130,7 @@ UINT TexturePitch(const D3D8Texture* texture, UINT level)
 HRESULT TextureCreate(D3D8Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                       D3DPOOL pool, D3D8Texture** out)
 {
-    TexelFormat f = {0, 0, 0, 0};
+    TexelFormat f = {0, 0, 0, 0, 0};
     if (width == 0 || height == 0 || width > kD3DMaxTextureSide || height > kD3DMaxTextureSide ||
         !FormatOf(format, &f) || (usage & ~DWORD(D3DUSAGE_DYNAMIC)) != 0 || pool > D3DPOOL_SCRATCH) {
         return D3DERR_INVALIDCALL;

@@ -117,6 +117,7 @@ HRESULT WINAPI D3D8VertexBuffer::Unlock()
         return D3DERR_INVALIDCALL;
     }
     locked = false;
+    alphaKnown = false;
     if (device != nullptr && glBuffer != 0) {
         DeviceMakeCurrent(device);
         glNamedBufferSubData(glBuffer, 0, GLsizeiptr(length), bytes.data());

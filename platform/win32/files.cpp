@@ -22,15 +22,13 @@ int DescriptorOf(HANDLE handle)
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 // The names the thread's open handles were opened by, for the loader's reports (owned here;
-// a slot lives from CreateFileA to CloseHandle, or until its descriptor is reused).
+// a slot lives from CreateFileA to CloseHandle, or until its handle is reused).
 constexpr int kMaxNamedHandles = 16;
 struct NamedHandle {
-    int descriptor;  // -1: free
+    HANDLE handle;  // null: free
     char name[260];
 };
-thread_local NamedHandle namedHandles[kMaxNamedHandles] = {{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}},
-                                                           {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}},
-                                                           {-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}};
+thread_local NamedHandle namedHandles[kMaxNamedHandles];
 thread_local int nextNamedHandle = 0;
 
 // Where the thread's last ReadFile put a file's bytes, how many, a digest of its first and last
@@ -57,27 +55,27 @@ uint64_t EndsDigest(const void* bytes, size_t size)
     return digest;
 }
 
-NamedHandle* FindNamed(int descriptor)
+NamedHandle* FindNamed(HANDLE handle)
 {
     for (NamedHandle& named : namedHandles) {
-        if (named.descriptor == descriptor) {
+        if (named.handle == handle) {
             return &named;
         }
     }
     return nullptr;
 }
 
-void RememberName(int descriptor, const char* name)
+void RememberName(HANDLE handle, const char* name)
 {
-    NamedHandle* named = FindNamed(descriptor);
+    NamedHandle* named = FindNamed(handle);
     if (named == nullptr) {
-        named = FindNamed(-1);
+        named = FindNamed(nullptr);
     }
     if (named == nullptr) {
         named = &namedHandles[nextNamedHandle];
         nextNamedHandle = (nextNamedHandle + 1) % kMaxNamedHandles;
     }
-    named->descriptor = descriptor;
+    named->handle = handle;
     std::snprintf(named->name, sizeof named->name, "%s", name);
 }
 
@@ -131,8 +129,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         return INVALID_HANDLE_VALUE;
     }
     lastError = ERROR_SUCCESS;
-    RememberName(file, lpFileName);
-    return reinterpret_cast<HANDLE>(intptr_t(file) + 1);
+    HANDLE handle = reinterpret_cast<HANDLE>(intptr_t(file) + 1);
+    RememberName(handle, lpFileName);
+    return handle;
 }
 
 DWORD WINAPI GetLastError(void)
@@ -219,7 +218,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
         }
         done += DWORD(got);
     }
-    const NamedHandle* named = FindNamed(DescriptorOf(hFile));
+    const NamedHandle* named = FindNamed(hFile);
     lastReadBuffer = lpBuffer;
     lastReadSize = done;
     lastReadDigest = EndsDigest(lpBuffer, done);
@@ -235,9 +234,9 @@ BOOL WINAPI CloseHandle(HANDLE hObject)
     if (hObject == INVALID_HANDLE_VALUE || hObject == nullptr) {
         return FALSE;
     }
-    NamedHandle* named = FindNamed(DescriptorOf(hObject));
+    NamedHandle* named = FindNamed(hObject);
     if (named != nullptr) {
-        named->descriptor = -1;
+        named->handle = nullptr;
     }
     return close(DescriptorOf(hObject)) == 0 ? TRUE : FALSE;
 }

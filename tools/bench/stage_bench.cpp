@@ -5,6 +5,7 @@
 #include "simulation/simulation.h"
 #include "stage/stage.h"
 
+#include <d3d8_test.h>
 #include <scripted.h>
 #include <windows.h>
 
@@ -71,12 +72,15 @@ BENCHMARK(BM_LoadStage4)->Unit(benchmark::kMillisecond);
 // One whole frame of stage 4 as the game runs it (the scripted clock makes the pacing wait
 // end at once): the player walks forward and turns, the enemies chase or wander. CPU time per
 // frame is the figure; every 200 frames the stage starts again so that the scene stays alike.
+// With the argument 1 the device draws plainly (every state as asked, blending included), for
+// the lean drawing's gain side by side; the draws per frame, and those blended, are counted.
 void BM_Stage4Frame(benchmark::State& state)
 {
     if (!StartGameOnce()) {
         state.SkipWithError("the game did not start");
         return;
     }
+    D3DTestDrawPlainly(state.range(0) != 0);
     BYTE keys[256];
     std::memset(keys, 0, sizeof keys);
     keys[VK_UP] = 0x80;
@@ -85,6 +89,8 @@ void BM_Stage4Frame(benchmark::State& state)
     gameState = StatePlaying;
     LoadStage();
     randomState = 1;
+    const int drawsStart = D3DTestDrawCount();
+    const int blendedStart = D3DTestBlendedDrawCount();
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         if (++frame == 200 || gameState != StatePlaying) {
@@ -101,8 +107,12 @@ void BM_Stage4Frame(benchmark::State& state)
         RunFrame();
     }
     // The process's CPU time, the driver's threads included (pauses and reloads too, a little).
-    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / double(state.iterations());
+    const double frames = double(state.iterations());
+    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / frames;
+    state.counters["draws"] = double(D3DTestDrawCount() - drawsStart) / frames;
+    state.counters["blended_draws"] = double(D3DTestBlendedDrawCount() - blendedStart) / frames;
+    D3DTestDrawPlainly(false);
 }
-BENCHMARK(BM_Stage4Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stage4Frame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

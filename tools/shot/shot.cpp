@@ -38,13 +38,15 @@ struct Run {
     std::vector<FrameRange> saved;
     std::string outFolder;
     FILE* trace = nullptr;
-    bool failed = false;  // a frame or a trace line could not be written
+    FILE* pixels = nullptr;  // every frame's back buffer, one after the other
+    bool failed = false;     // a frame or a trace line could not be written
 };
 
 Run run;
 
 const char kUsage[] =
     "usage: pellmoor-shot [--keys FILE] [--seed N] [--run N] [--frames LIST --out DIR] [--trace FILE]\n"
+    "                     [--pixels FILE] [--plain]\n"
     "Runs the game headless. Its data/ folder is found as the game finds it: in the current\n"
     "folder, else beside the program, else the installed one. Paths are taken from the current\n"
     "folder.\n"
@@ -55,6 +57,10 @@ const char kUsage[] =
     "  --frames LIST  frames to save, e.g. 1,5,10-12, as DIR/frame-<n>.png (needs --out)\n"
     "  --out DIR      folder for the saved frames, made if missing\n"
     "  --trace FILE   the state after every frame\n"
+    "  --pixels FILE  every frame's back buffer, one after the other: 640 x 480 pixels, top row\n"
+    "                 first, each 4 bytes B, G, R, A (a named pipe will do)\n"
+    "  --plain        draws plainly: every render state reaches OpenGL as asked, with none of\n"
+    "                 the shortcuts that cannot change a pixel (to compare pictures with)\n"
     "Exit status: 0 when the run ends, 1 when the game's start-up failed, 2 for bad usage\n"
     "or output that cannot be written.\n";
 
@@ -121,6 +127,13 @@ void AtPresent(IDirect3DDevice8* presenting, void*)
             run.failed = true;
         }
     }
+    if (run.pixels != nullptr) {
+        std::vector<DWORD> argb(size_t(D3DTEST_BACKBUFFER_WIDTH) * D3DTEST_BACKBUFFER_HEIGHT);
+        if (!D3DTestReadBackBuffer(presenting, argb.data()) ||
+            std::fwrite(argb.data(), sizeof(DWORD), argb.size(), run.pixels) != argb.size()) {
+            run.failed = true;
+        }
+    }
     if (run.trace != nullptr) {
         std::string lines = FormatTraceFrame();
         if (std::fwrite(lines.data(), 1, lines.size(), run.trace) != lines.size()) {
@@ -154,7 +167,9 @@ int main(int argc, char** argv)
 {
     std::string keysPath;
     std::string tracePath;
+    std::string pixelsPath;
     std::string frameList;
+    bool plain = false;
     bool runGiven = false;
     uint64_t runFrames = 1;
     for (int i = 1; i < argc; ++i) {
@@ -163,8 +178,12 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return kExitRunEnded;
         }
+        if (option == "--plain") {
+            plain = true;
+            continue;
+        }
         if (option != "--keys" && option != "--seed" && option != "--run" && option != "--frames" &&
-            option != "--out" && option != "--trace") {
+            option != "--out" && option != "--trace" && option != "--pixels") {
             return BadUsage("unknown option '" + option + "'");
         }
         if (i + 1 >= argc) {
@@ -192,6 +211,8 @@ int main(int argc, char** argv)
             }
         } else if (option == "--out") {
             run.outFolder = value;
+        } else if (option == "--pixels") {
+            pixelsPath = value;
         } else {
             tracePath = value;
         }
@@ -246,7 +267,16 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!pixelsPath.empty()) {
+        run.pixels = std::fopen(pixelsPath.c_str(), "wb");
+        if (run.pixels == nullptr) {
+            std::fprintf(stderr, "pellmoor-shot: %s: cannot be written\n", pixelsPath.c_str());
+            return kExitBadUsage;
+        }
+    }
+
     StartupFindData("pellmoor-shot");
+    D3DTestDrawPlainly(plain);
     ScriptedReset();
     ScriptedSetKeyboardHook(BeforeKeyboard);
     ScriptedSetBoxHook(AtMessageBox);
@@ -255,6 +285,9 @@ int main(int argc, char** argv)
     int result = WinMain(GetModuleHandleA(NULL), NULL, commandLine, SW_SHOWDEFAULT);
 
     if (run.trace != nullptr && std::fclose(run.trace) != 0) {
+        run.failed = true;
+    }
+    if (run.pixels != nullptr && std::fclose(run.pixels) != 0) {
         run.failed = true;
     }
     if (run.failed) {
