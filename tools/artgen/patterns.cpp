@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -1042,6 +1043,133 @@ void RakedSand(const Params& p, Image& image)
     }
 }
 
+// A meadow seen from above: tufts of blades fanning out from their roots, dark at the root and
+// sunlit at the tips, close enough to hide most of the shaded turf under them; flowers where
+// `flowers` is above 0.
+void Meadow(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const Colour turf = p.Hue("turf", FromHex(0x2e5a20)), turf2 = p.Hue("turf2", FromHex(0x3e7028));
+    const Colour blade = p.Hue("blade", FromHex(0x4a8a32)), blade2 = p.Hue("blade2", FromHex(0x6aa840));
+    const Colour tip = p.Hue("tip", FromHex(0x9acc5a));
+    EachPixel(image, [&](double u, double v) {
+        Colour c = Mix(turf, turf2, TileFractal(u * 4, v * 4, 4, 3, seed));
+        return Scale(c, 0.85f + 0.3f * TileNoise(u * 32, v * 32, 32, seed + 1));
+    });
+    struct Tuft {
+        double x, y;
+        int index;
+    };
+    const int count = std::clamp(int(p.Number("tufts", 240)), 0, 4096);
+    std::vector<Tuft> tufts;
+    for (int i = 0; i < count; ++i)
+        tufts.push_back(
+            {HashUnit(uint32_t(i), 0, 111, seed) * image.width, HashUnit(uint32_t(i), 1, 111, seed) * image.height, i});
+    // Back to front: a tuft nearer the picture's foot covers the roots of the ones above it.
+    std::sort(tufts.begin(), tufts.end(), [](const Tuft& a, const Tuft& b) { return a.y < b.y; });
+    for (const Tuft& t : tufts) {
+        const uint32_t i = uint32_t(t.index);
+        const int blades = 5 + int(5 * HashUnit(i, 2, 111, seed));
+        const float lit = HashUnit(i, 3, 111, seed);
+        for (int k = 0; k < blades; ++k) {
+            const uint32_t kk = uint32_t(k);
+            const double angle = (HashUnit(i, kk, 112, seed) - 0.5) * 1.3;  // radians off upright
+            const double length = 3 + 4.5 * HashUnit(i, kk, 113, seed);
+            const double rx = t.x + (HashUnit(i, kk, 114, seed) - 0.5) * 3;
+            const double ry = t.y + (HashUnit(i, kk, 115, seed) - 0.5) * 2;
+            const double ex = rx + std::sin(angle) * length, ey = ry - std::cos(angle) * length;
+            const double mx = (rx + ex) / 2, my = (ry + ey) / 2;
+            const Colour body = Scale(Mix(blade, blade2, HashUnit(i, kk, 116, seed)), 0.8f + 0.35f * lit);
+            const Colour top = Mix(body, tip, 0.35f + 0.4f * lit);
+            for (int wy = -1; wy <= 1; ++wy) {
+                for (int wx = -1; wx <= 1; ++wx) {
+                    const double ox = wx * image.width, oy = wy * image.height;
+                    FillCapsule(image, rx + ox, ry + oy, mx + ox, my + oy, 0.6, Scale(body, 0.75f));
+                    FillCapsule(image, mx + ox, my + oy, ex + ox, ey + oy, 0.45, top);
+                }
+            }
+        }
+    }
+    const int flowers = std::clamp(int(p.Number("flowers", 0)), 0, 4096);
+    for (int i = 0; i < flowers; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 117, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 117, seed) * image.height;
+        const bool second = HashUnit(uint32_t(i), 2, 117, seed) < 0.5f;
+        const Colour petal = second ? p.Hue("flower2", FromHex(0xf4f4f4)) : p.Hue("flower", FromHex(0xf0d030));
+        const double turn = HashUnit(uint32_t(i), 3, 117, seed);
+        for (int wy = -1; wy <= 1; ++wy) {
+            for (int wx = -1; wx <= 1; ++wx) {
+                const double fx = x + wx * image.width, fy = y + wy * image.height;
+                FillEllipse(image, fx + 0.5, fy + 0.9, 2.4, 2.0, Scale(turf, 0.6f));  // its shadow
+                for (int k = 0; k < 5; ++k) {
+                    const double a = (k + turn) * 2 * std::numbers::pi / 5;
+                    FillEllipse(image, fx + std::cos(a) * 1.5, fy + std::sin(a) * 1.5, 1.2, 1.2,
+                                Scale(petal, k < 2 ? 1.0f : 0.9f));
+                }
+                FillEllipse(image, fx, fy, 0.9, 0.9, p.Hue("heart", FromHex(0xe08020)));
+            }
+        }
+    }
+}
+
+// A clipped hedge: small pointed leaves in every direction, packed in clumps; the leaves at the
+// front of a clump catch the light, those deep in the hollows between clumps lie in shade.
+void ClippedHedge(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const Colour shade = p.Hue("shade", FromHex(0x122a10));
+    const Colour leaf = p.Hue("leaf", FromHex(0x2e6424)), leaf2 = p.Hue("leaf2", FromHex(0x5a9a38));
+    const int clumps = int(p.Number("clumps", 4));
+    EachPixel(image,
+              [&](double u, double v) { return Scale(shade, 0.8f + 0.4f * TileFractal(u * 8, v * 8, 8, 3, seed)); });
+    struct Leaf {
+        double x, y, depth;
+        int index;
+    };
+    const int count = std::clamp(int(p.Number("count", 900)), 0, 8192);
+    std::vector<Leaf> leaves;
+    for (int i = 0; i < count; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 121, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 121, seed) * image.height;
+        // How far out of the hedge the leaf stands: the clumps' noise, and some scatter.
+        const double depth =
+            0.75 * TileFractal(x / image.width * clumps, y / image.height * clumps, clumps, 3, seed + 2) +
+            0.25 * HashUnit(uint32_t(i), 2, 121, seed);
+        leaves.push_back({x, y, depth, i});
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.depth < b.depth; });
+    const double size = p.Number("size", 3.2);
+    for (const Leaf& l : leaves) {
+        const uint32_t i = uint32_t(l.index);
+        const double angle = HashUnit(i, 3, 121, seed) * 2 * std::numbers::pi;
+        const double length = size * (0.8 + 0.5 * HashUnit(i, 4, 121, seed)), width = length * 0.42;
+        const float light = Clamp01(float((l.depth - 0.2) * 1.6));
+        const Colour c = Scale(Mix(leaf, leaf2, HashUnit(i, 5, 121, seed) * 0.5f + light * 0.5f), 0.55f + 0.6f * light);
+        const double ax = std::cos(angle), ay = std::sin(angle);
+        for (int wy = -1; wy <= 1; ++wy) {
+            for (int wx = -1; wx <= 1; ++wx) {
+                const double cx = l.x + wx * image.width, cy = l.y + wy * image.height;
+                // A pointed leaf: a lens along its axis, then a smaller, lighter one above its
+                // middle where the light falls on it.
+                const auto lens = [&](double ox, double oy, double scale) {
+                    std::vector<double> xy;
+                    for (int side = 1; side >= -1; side -= 2) {
+                        for (int k = 0; k <= 8; ++k) {
+                            const double t = side * (-1 + k / 4.0);
+                            const double w = width * scale * (1 - t * t) / 2;
+                            xy.push_back(ox + ax * t * length * scale / 2 - ay * side * w);
+                            xy.push_back(oy + ay * t * length * scale / 2 + ax * side * w);
+                        }
+                    }
+                    return xy;
+                };
+                FillPolygon(image, lens(cx, cy, 1.0), c);
+                FillPolygon(image, lens(cx - 0.2, cy - 0.35, 0.55), Scale(c, 1.22f));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool DrawPattern(const std::string& pattern, const Params& params, Image& image, std::string* error)
@@ -1109,6 +1237,10 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Loam(params, image);
     } else if (pattern == "raked") {
         RakedSand(params, image);
+    } else if (pattern == "meadow") {
+        Meadow(params, image);
+    } else if (pattern == "hedge") {
+        ClippedHedge(params, image);
     } else {
         *error = "unknown pattern \"" + pattern + "\"";
         return false;
