@@ -708,6 +708,15 @@ int WrapCell(int v, int period)
     return ((v % period) + period) % period;
 }
 
+// Calls draw(dx, dy) for the picture's own place and its eight neighbours one picture away,
+// so that a shape drawn at x + dx, y + dy near an edge goes on at the opposite edge.
+void InNineCopies(const Image& image, const std::function<void(double, double)>& draw)
+{
+    for (int wy = -1; wy <= 1; ++wy)
+        for (int wx = -1; wx <= 1; ++wx)
+            draw(wx * image.width, wy * image.height);
+}
+
 // A garden wall in Flemish bond: every course alternates stretchers and headers, each header
 // centred on the stretcher below it. The headers are burnt darker at their ends; every brick
 // has its own tone, sanded grain, softened corners and patches of lime bloom; the mortar is
@@ -963,11 +972,6 @@ void Loam(const Params& p, Image& image)
             c = Scale(c, 0.6f);  // pores
         return c;
     });
-    auto wrapped = [&](const std::function<void(double, double)>& draw, double x, double y) {
-        for (int wy = -1; wy <= 1; ++wy)
-            for (int wx = -1; wx <= 1; ++wx)
-                draw(x + wx * image.width, y + wy * image.height);
-    };
     const int roots = int(p.Number("roots", 6));
     for (int i = 0; i < roots; ++i) {  // a root: a wandering thread of short strokes
         double x = HashUnit(uint32_t(i), 0, 103, seed) * image.width;
@@ -978,7 +982,8 @@ void Loam(const Params& p, Image& image)
             heading += (HashUnit(uint32_t(i), uint32_t(k), 104, seed) - 0.5) * 1.1;
             const double nx = x + std::cos(heading) * 3, ny = y + std::sin(heading) * 3;
             const double r = 0.55 * (1 - 0.5 * k / steps);
-            wrapped([&](double ax, double ay) { FillCapsule(image, ax, ay, ax + nx - x, ay + ny - y, r, root); }, x, y);
+            InNineCopies(image,
+                         [&](double dx, double dy) { FillCapsule(image, x + dx, y + dy, nx + dx, ny + dy, r, root); });
             x = nx, y = ny;
         }
     }
@@ -990,14 +995,13 @@ void Loam(const Params& p, Image& image)
         const bool stone = HashUnit(uint32_t(i), 3, 105, seed) < 0.3f;
         const Colour c = Scale(stone ? pebble : clod, 0.8f + 0.35f * HashUnit(uint32_t(i), 4, 105, seed));
         const double squash = stone ? 0.65 : 0.8;
-        wrapped(
-            [&](double ax, double ay) {
-                FillEllipse(image, ax + 0.4, ay + 1.0, r, r * squash, Scale(soil2, 0.55f));  // shadow
-                FillEllipse(image, ax, ay, r, r * squash, c);
-                FillEllipse(image, ax - r * 0.25, ay - r * squash * 0.3, r * 0.55, r * squash * 0.45,
-                            Scale(c, stone ? 1.25f : 1.15f));
-            },
-            x, y);
+        InNineCopies(image, [&](double dx, double dy) {
+            const double ax = x + dx, ay = y + dy;
+            FillEllipse(image, ax + 0.4, ay + 1.0, r, r * squash, Scale(soil2, 0.55f));  // shadow
+            FillEllipse(image, ax, ay, r, r * squash, c);
+            FillEllipse(image, ax - r * 0.25, ay - r * squash * 0.3, r * 0.55, r * squash * 0.45,
+                        Scale(c, stone ? 1.25f : 1.15f));
+        });
     }
 }
 
@@ -1032,14 +1036,12 @@ void RakedSand(const Params& p, Image& image)
         const double r = 0.9 + 1.2 * HashUnit(uint32_t(i), 2, 109, seed);
         const Colour c = Mix(p.Hue("pebble", FromHex(0x8a7e6e)), p.Hue("pebble2", FromHex(0xb0a490)),
                              HashUnit(uint32_t(i), 3, 109, seed));
-        for (int wy = -1; wy <= 1; ++wy) {
-            for (int wx = -1; wx <= 1; ++wx) {
-                const double ax = x + wx * image.width, ay = y + wy * image.height;
-                FillEllipse(image, ax + 0.4, ay + 0.7, r, r * 0.7, Scale(dark, 0.7f));
-                FillEllipse(image, ax, ay, r, r * 0.7, c);
-                FillEllipse(image, ax - r * 0.25, ay - r * 0.2, r * 0.45, r * 0.3, Scale(c, 1.25f));
-            }
-        }
+        InNineCopies(image, [&](double dx, double dy) {
+            const double ax = x + dx, ay = y + dy;
+            FillEllipse(image, ax + 0.4, ay + 0.7, r, r * 0.7, Scale(dark, 0.7f));
+            FillEllipse(image, ax, ay, r, r * 0.7, c);
+            FillEllipse(image, ax - r * 0.25, ay - r * 0.2, r * 0.45, r * 0.3, Scale(c, 1.25f));
+        });
     }
 }
 
@@ -1081,13 +1083,10 @@ void Meadow(const Params& p, Image& image)
             const double mx = (rx + ex) / 2, my = (ry + ey) / 2;
             const Colour body = Scale(Mix(blade, blade2, HashUnit(i, kk, 116, seed)), 0.8f + 0.35f * lit);
             const Colour top = Mix(body, tip, 0.35f + 0.4f * lit);
-            for (int wy = -1; wy <= 1; ++wy) {
-                for (int wx = -1; wx <= 1; ++wx) {
-                    const double ox = wx * image.width, oy = wy * image.height;
-                    FillCapsule(image, rx + ox, ry + oy, mx + ox, my + oy, 0.6, Scale(body, 0.75f));
-                    FillCapsule(image, mx + ox, my + oy, ex + ox, ey + oy, 0.45, top);
-                }
-            }
+            InNineCopies(image, [&](double dx, double dy) {
+                FillCapsule(image, rx + dx, ry + dy, mx + dx, my + dy, 0.6, Scale(body, 0.75f));
+                FillCapsule(image, mx + dx, my + dy, ex + dx, ey + dy, 0.45, top);
+            });
         }
     }
     const int flowers = std::clamp(int(p.Number("flowers", 0)), 0, 4096);
@@ -1097,18 +1096,16 @@ void Meadow(const Params& p, Image& image)
         const bool second = HashUnit(uint32_t(i), 2, 117, seed) < 0.5f;
         const Colour petal = second ? p.Hue("flower2", FromHex(0xf4f4f4)) : p.Hue("flower", FromHex(0xf0d030));
         const double turn = HashUnit(uint32_t(i), 3, 117, seed);
-        for (int wy = -1; wy <= 1; ++wy) {
-            for (int wx = -1; wx <= 1; ++wx) {
-                const double fx = x + wx * image.width, fy = y + wy * image.height;
-                FillEllipse(image, fx + 0.5, fy + 0.9, 2.4, 2.0, Scale(turf, 0.6f));  // its shadow
-                for (int k = 0; k < 5; ++k) {
-                    const double a = (k + turn) * 2 * std::numbers::pi / 5;
-                    FillEllipse(image, fx + std::cos(a) * 1.5, fy + std::sin(a) * 1.5, 1.2, 1.2,
-                                Scale(petal, k < 2 ? 1.0f : 0.9f));
-                }
-                FillEllipse(image, fx, fy, 0.9, 0.9, p.Hue("heart", FromHex(0xe08020)));
+        InNineCopies(image, [&](double dx, double dy) {
+            const double fx = x + dx, fy = y + dy;
+            FillEllipse(image, fx + 0.5, fy + 0.9, 2.4, 2.0, Scale(turf, 0.6f));  // its shadow
+            for (int k = 0; k < 5; ++k) {
+                const double a = (k + turn) * 2 * std::numbers::pi / 5;
+                FillEllipse(image, fx + std::cos(a) * 1.5, fy + std::sin(a) * 1.5, 1.2, 1.2,
+                            Scale(petal, k < 2 ? 1.0f : 0.9f));
             }
-        }
+            FillEllipse(image, fx, fy, 0.9, 0.9, p.Hue("heart", FromHex(0xe08020)));
+        });
     }
 }
 
@@ -1146,27 +1143,25 @@ void ClippedHedge(const Params& p, Image& image)
         const float light = Clamp01(float((l.depth - 0.2) * 1.6));
         const Colour c = Scale(Mix(leaf, leaf2, HashUnit(i, 5, 121, seed) * 0.5f + light * 0.5f), 0.55f + 0.6f * light);
         const double ax = std::cos(angle), ay = std::sin(angle);
-        for (int wy = -1; wy <= 1; ++wy) {
-            for (int wx = -1; wx <= 1; ++wx) {
-                const double cx = l.x + wx * image.width, cy = l.y + wy * image.height;
-                // A pointed leaf: a lens along its axis, then a smaller, lighter one above its
-                // middle where the light falls on it.
-                const auto lens = [&](double ox, double oy, double scale) {
-                    std::vector<double> xy;
-                    for (int side = 1; side >= -1; side -= 2) {
-                        for (int k = 0; k <= 8; ++k) {
-                            const double t = side * (-1 + k / 4.0);
-                            const double w = width * scale * (1 - t * t) / 2;
-                            xy.push_back(ox + ax * t * length * scale / 2 - ay * side * w);
-                            xy.push_back(oy + ay * t * length * scale / 2 + ax * side * w);
-                        }
-                    }
-                    return xy;
-                };
-                FillPolygon(image, lens(cx, cy, 1.0), c);
-                FillPolygon(image, lens(cx - 0.2, cy - 0.35, 0.55), Scale(c, 1.22f));
+        // A pointed leaf: a lens along its axis, then a smaller, lighter one above its middle
+        // where the light falls on it.
+        const auto lens = [&](double ox, double oy, double scale) {
+            std::vector<double> xy;
+            for (int side = 1; side >= -1; side -= 2) {
+                for (int k = 0; k <= 8; ++k) {
+                    const double t = side * (-1 + k / 4.0);
+                    const double w = width * scale * (1 - t * t) / 2;
+                    xy.push_back(ox + ax * t * length * scale / 2 - ay * side * w);
+                    xy.push_back(oy + ay * t * length * scale / 2 + ax * side * w);
+                }
             }
-        }
+            return xy;
+        };
+        InNineCopies(image, [&](double dx, double dy) {
+            const double cx = l.x + dx, cy = l.y + dy;
+            FillPolygon(image, lens(cx, cy, 1.0), c);
+            FillPolygon(image, lens(cx - 0.2, cy - 0.35, 0.55), Scale(c, 1.22f));
+        });
     }
 }
 
