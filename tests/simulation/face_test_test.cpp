@@ -144,6 +144,8 @@ D3DXVECTOR3 RandomPoint(std::mt19937& random, int count)
     }
 }
 
+// Every query (and the whole entry-face table) against the queries written out with the arc
+// cosine, on random worlds.
 TEST(FaceTests, QueriesEqualTheArcCosineForm)
 {
     std::mt19937 random(20261219);
@@ -165,6 +167,22 @@ TEST(FaceTests, QueriesEqualTheArcCosineForm)
                       LiteralFindBlockAt(p.x, p.y, p.z, probe, &literalFace, memory))
                 << "world " << world << " point " << p.x << " " << p.y << " " << p.z;
             ASSERT_EQ(face, literalFace);
+            // A probe at the point after a motion from a point nearby, and a segment between them.
+            const D3DXVECTOR3 from = RandomPoint(random, count);
+            const D3DXVECTOR3 start(p.x + (from.x - p.x) * 0.1f, p.y + (from.y - p.y) * 0.1f,
+                                    p.z + (from.z - p.z) * 0.1f);
+            float x = p.x, y = p.y, z = p.z, lx = p.x, ly = p.y, lz = p.z;
+            ASSERT_EQ(
+                ResolveWallContact(p.x, p.y, p.z, &x, &y, &z, start.x, start.y, start.z, probe),
+                LiteralResolveWallContact(p.x, p.y, p.z, &lx, &ly, &lz, start.x, start.y, start.z, probe, memory));
+            ASSERT_TRUE(std::memcmp(&x, &lx, sizeof x) == 0 && std::memcmp(&y, &ly, sizeof y) == 0 &&
+                        std::memcmp(&z, &lz, sizeof z) == 0)
+                << x << " " << y << " " << z << " against " << lx << " " << ly << " " << lz;
+            if (i % 4 == 0) {  // the segments cost the most: a quarter of the points
+                D3DXVECTOR3 hit(7, 7, 7), literalHit(7, 7, 7);
+                ASSERT_EQ(FindSegmentHit(from, p, &hit), LiteralFindSegmentHit(from, p, &literalHit));
+                ASSERT_EQ(std::memcmp(&hit, &literalHit, sizeof hit), 0);
+            }
         }
         ASSERT_EQ(std::memcmp(lastOutsideFace, memory, sizeof memory), 0) << "world " << world;
     }

@@ -1,6 +1,7 @@
 // pictures_test.cpp: the pictures the build draws, as the game loads them: the cards have a
 // transparent background and a figure in each half, the player and the enemy differ, the title
-// leaves its top line dark for the white texts, and every stage texture loads and tiles.
+// leaves its top line dark for the white texts, every stage texture loads and tiles, and no
+// pattern draws pictures for two stages.
 #include "support/game_fixture.h"
 #include "graphics/graphics.h"
 #include "support/tool_run.h"
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +201,35 @@ TEST_F(ShippedPictures, EveryStageTextureLoadsAndTiles)
         ++loaded;
     }
     EXPECT_EQ(loaded, 40);
+}
+
+// Each stage has its own look: no pattern of the picture generator draws pictures for two
+// stages. The recipes are read as pellmoor-artgen reads them: OUTPUT SIZE PATTERN key=value...,
+// a "#" that begins a word starting a comment.
+TEST(ShippedPictureRecipes, NoPatternDrawsForTwoStages)
+{
+    std::map<std::string, int> stageOfPattern;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string path = std::string(PELLMOOR_PICTURES_PATH) + "/stage" + std::to_string(n) + ".art";
+        std::ifstream recipe(path);
+        ASSERT_TRUE(recipe) << path;
+        std::string line;
+        int pictures = 0;
+        while (std::getline(recipe, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> picture;
+            for (std::string word; words >> word && word[0] != '#';)
+                picture.push_back(word);
+            if (picture.size() < 3)
+                continue;
+            ++pictures;
+            const auto [seen, first] = stageOfPattern.emplace(picture[2], n);
+            EXPECT_TRUE(first || seen->second == n)
+                << "stage " << n << "'s " << picture[0] << " is drawn by \"" << picture[2] << "\", as stage "
+                << seen->second << "'s pictures are";
+        }
+        EXPECT_EQ(pictures, 10) << path;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -698,6 +700,471 @@ void Forged(const Params& p, Image& image)
     });
 }
 
+// Stage 1's pictures: the walled garden.
+
+// Whole cells modulo a period, for patterns laid out on a repeating grid.
+int WrapCell(int v, int period)
+{
+    return ((v % period) + period) % period;
+}
+
+// Calls draw(dx, dy) for the picture's own place and its eight neighbours one picture away,
+// so that a shape drawn at x + dx, y + dy near an edge goes on at the opposite edge.
+void InNineCopies(const Image& image, const std::function<void(double, double)>& draw)
+{
+    for (int wy = -1; wy <= 1; ++wy)
+        for (int wx = -1; wx <= 1; ++wx)
+            draw(wx * image.width, wy * image.height);
+}
+
+// A garden wall in Flemish bond: every course alternates stretchers and headers, each header
+// centred on the stretcher below it. The headers are burnt darker at their ends; every brick
+// has its own tone, sanded grain, softened corners and patches of lime bloom; the mortar is
+// struck back, so a shadow lies under each brick's top joint.
+void FlemishBricks(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int rows = 2 * int(p.Number("courses", 5));   // even, so that the offset courses tile
+    const int pairs = int(p.Number("pairs", 3));        // stretcher-and-header pairs across
+    const double units = pairs * 3.0;                   // a stretcher is 2 units, a header 1
+    const double joint = p.Number("joint_width", 1.6);  // in pixels
+    const Colour brick = p.Hue("brick", FromHex(0xa85a3a)), brick2 = p.Hue("brick2", FromHex(0x8a4028));
+    const Colour header = p.Hue("header", FromHex(0x5a3040)), mortar = p.Hue("mortar", FromHex(0xc8bca8));
+    const Colour bloom = p.Hue("bloom", FromHex(0xe0dccc));
+    const double unitPx = image.width / units, coursePx = double(image.height) / rows;
+    EachPixel(image, [&](double u, double v) {
+        const double y = v * rows;
+        const int course = int(std::floor(y));
+        const double x = u * units + (course % 2) * 1.5;
+        const int pair = int(std::floor(x / 3));
+        const double inPair = x - pair * 3.0;
+        const bool isHeader = inPair >= 2;
+        const double length = isHeader ? 1 : 2;
+        const double px = (isHeader ? inPair - 2 : inPair) * unitPx;  // pixels from the brick's left end
+        const double py = (y - course) * coursePx;                    // pixels from the course's top
+        const double w = length * unitPx, h = coursePx;
+        const float grit = TileNoise(u * 64, v * 64, 64, seed + 1);
+        // Distance inside the brick from its nearest joint, with the corners rounded off.
+        const double ex = std::min(px, w - px) - joint / 2, ey = std::min(py, h - py) - joint / 2;
+        const double r = 1.6;
+        const double inside =
+            (ex < r && ey < r) ? r - std::hypot(r - std::max(ex, -1.0), r - std::max(ey, -1.0)) : std::min(ex, ey);
+        if (inside < 0) {
+            Colour m = Scale(mortar, 0.82f + 0.3f * grit);
+            if (py < joint + 1.2 && py > h / 2)  // under the brick above: in its shadow
+                m = Scale(m, 0.75f);
+            return m;
+        }
+        const uint32_t key = uint32_t(WrapCell(pair, pairs) * 2 + (isHeader ? 1 : 0));
+        const uint32_t row = uint32_t(WrapCell(course, rows));
+        Colour c = Mix(brick, brick2, HashUnit(key, row, 71, seed));
+        if (isHeader)  // burnt ends, darker towards the middle of the face
+            c = Mix(c, header, 0.55f + 0.3f * HashUnit(key, row, 72, seed));
+        c = Scale(c, 0.88f + 0.24f * TileFractal(u * 16, v * 16, 16, 3, seed + 2));
+        if (HashUnit(uint32_t(u * 1024), uint32_t(v * 1024), 73, seed) < 0.06f)  // sand grains
+            c = Scale(c, grit < 0.5f ? 0.8f : 1.18f);
+        const float lime = TileFractal(u * 6, v * 6, 6, 3, seed + 3);
+        if (lime > 0.64f)
+            c = Mix(c, bloom, Clamp01((lime - 0.64f) * 4) * 0.45f);
+        if (inside < 1.2)  // the arris: lit on top, shaded below
+            c = Scale(c, py < h / 2 ? 1.16f : 0.8f);
+        return c;
+    });
+}
+
+// Flagstones laid in a random rectangular pattern: stones of one, two or four squares of a
+// grid that wraps, each riven (fine layers in a direction of its own) and of its own buff or
+// grey, their edges worn uneven, moss growing in the joints.
+void Flagstones(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int n = std::clamp(int(p.Number("grid", 4)), 2, 16);
+    const Colour stone = p.Hue("stone", FromHex(0xc0b294)), stone2 = p.Hue("stone2", FromHex(0x9c9484));
+    const Colour moss = p.Hue("moss", FromHex(0x4a6a2a)), earth = p.Hue("earth", FromHex(0x4a3e30));
+    const double joint = p.Number("joint_width", 2.2) / image.width * n;  // in squares
+    // Lay the stones: in scan order, each free square starts a stone of a hashed size, made
+    // smaller where it would cover a square already laid (the grid wraps, so the pattern tiles).
+    int owner[16][16], startX[16 * 16], startY[16 * 16], ow[16 * 16], oh[16 * 16];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            owner[i][j] = -1;
+    int stones = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (owner[i][j] >= 0)
+                continue;
+            const int w = HashUnit(uint32_t(i), uint32_t(j), 81, seed) < 0.55f ? 2 : 1;
+            const int h = HashUnit(uint32_t(i), uint32_t(j), 82, seed) < 0.5f ? 2 : 1;
+            auto fits = [&](int ww, int hh) {
+                for (int a = 0; a < hh; ++a)
+                    for (int b = 0; b < ww; ++b)
+                        if (owner[(i + a) % n][(j + b) % n] >= 0)
+                            return false;
+                return true;
+            };
+            int sw = 1, sh = 1;  // a single square always fits: it is free
+            for (const auto& [tw, th] : {std::pair{w, h}, std::pair{1, h}, std::pair{w, 1}}) {
+                if (fits(tw, th)) {
+                    sw = tw, sh = th;
+                    break;
+                }
+            }
+            for (int a = 0; a < sh; ++a)
+                for (int b = 0; b < sw; ++b)
+                    owner[(i + a) % n][(j + b) % n] = stones;
+            startX[stones] = j, startY[stones] = i, ow[stones] = sw, oh[stones] = sh;
+            ++stones;
+        }
+    }
+    EachPixel(image, [&](double u, double v) {
+        // Worn edges: the joints wander a little.
+        const double x = u * n + 0.06 * (TileFractal(u * 8, v * 8, 8, 2, seed + 1) - 0.5);
+        const double y = v * n + 0.06 * (TileFractal(u * 8, v * 8, 8, 2, seed + 2) - 0.5);
+        const int cx = WrapCell(int(std::floor(x)), n), cy = WrapCell(int(std::floor(y)), n);
+        const int s = owner[cy][cx];
+        const double fx = (WrapCell(cx - startX[s], n) + (x - std::floor(x))) / ow[s];
+        const double fy = (WrapCell(cy - startY[s], n) + (y - std::floor(y))) / oh[s];
+        const double edge = std::min(std::min(fx, 1 - fx) * ow[s], std::min(fy, 1 - fy) * oh[s]);  // in squares
+        if (edge < joint / 2) {
+            const float m = TileFractal(u * 24, v * 24, 24, 2, seed + 3);
+            return Scale(Mix(earth, moss, Clamp01(m * 1.6f - 0.2f)), 0.8f + 0.4f * m);
+        }
+        const uint32_t id = uint32_t(s);
+        Colour c = Mix(stone, stone2, HashUnit(id, 0, 83, seed));
+        c = Scale(c, 0.9f + 0.2f * TileFractal(u * 8, v * 8, 8, 4, seed + 4));
+        // Riven layers: fine bands across the stone in its own direction, broken by noise.
+        const double a = HashUnit(id, 1, 83, seed) * std::numbers::pi;
+        const double along = (u * std::cos(a) + v * std::sin(a)) * image.width;
+        const float layer = float(std::sin(along * 0.35 + 9 * TileFractal(u * 6, v * 6, 6, 2, seed + 5)));
+        c = Scale(c, 1.0f + 0.035f * layer);
+        // Weathering: darker and lighter patches of their own on each stone.
+        c = Scale(c, 0.86f + 0.28f * TileFractal(u * 4 + id * 0.37, v * 4, 4, 3, seed + 6 + id));
+        if (HashUnit(uint32_t(u * 2048), uint32_t(v * 2048), 84, seed) < 0.04f)  // mica and grit
+            c = Scale(c, 1.15f);
+        // Worn towards the joints: the edges are rounded and darker.
+        const double bevel = edge - joint / 2;
+        if (bevel < 0.06)
+            c = Scale(c, float(0.72 + 0.28 * bevel / 0.06));
+        return c;
+    });
+}
+
+// Decking boards: long boards with flowing grain lines that swerve round knots, each board its
+// own tone, narrow gaps between them, butt joints of its own, and screw heads in straight rows
+// where the joists run under the boards.
+void Decking(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int boards = int(p.Number("boards", 5));
+    const int joists = int(p.Number("joists", 2));
+    const Colour wood = p.Hue("wood", FromHex(0xb07a44)), wood2 = p.Hue("wood2", FromHex(0x8e5e30));
+    const Colour line = p.Hue("grain", FromHex(0x5e3a1c)), gap = p.Hue("gap", FromHex(0x2a1a0e));
+    const Colour screw = p.Hue("screw", FromHex(0x6c6a68));
+    const double boardPx = double(image.height) / boards;
+    EachPixel(image, [&](double u, double v) {
+        const int board = int(v * boards);
+        const double across = v * boards - board;  // 0..1 over the board's width
+        const uint32_t b = uint32_t(board);
+        // Each board has one butt joint at its own place, away from the joists.
+        double a = u + HashUnit(b, 0, 91, seed);
+        a -= std::floor(a);
+        Colour c = Mix(wood, wood2, HashUnit(b, 1, 91, seed));
+        // Grain: contour lines of the distance across the board, bent by noise and by knots.
+        double bend = 0.35 * (TileFractal(u * 3, v * boards, 3, 3, seed + b) - 0.5);
+        const double knotU = HashUnit(b, 2, 91, seed), knotV = 0.3 + 0.4 * HashUnit(b, 3, 91, seed);
+        double du = u - knotU;
+        du -= std::round(du);
+        const double kx = du * image.width, ky = (across - knotV) * boardPx;
+        const double kd = std::hypot(kx * 0.45, ky);
+        const bool hasKnot = HashUnit(b, 4, 91, seed) < 0.6f;
+        if (hasKnot)
+            bend += 2.2 * std::exp(-kd * kd / 18.0) * (ky >= 0 ? 1 : -1) * 0.25;
+        const double g = (across + bend) * 7 + HashUnit(b, 5, 91, seed);
+        const double ring = std::fabs(g - std::round(g));
+        c = Scale(c, 0.9f + 0.2f * TileNoise(u * 96, v * 8, 96, seed + 20));  // fine fibres
+        if (ring < 0.09)
+            c = Mix(c, line, float(0.55 * (1 - ring / 0.09)));
+        if (hasKnot && kd < 2.6)
+            c = Mix(Scale(line, 0.7f), c, float(kd / 2.6) * 0.5f);
+        // Gaps between the boards, lit top edge and shaded lower edge.
+        const double edgePx = std::min(across, 1 - across) * boardPx;
+        if (edgePx < 1.1)
+            return gap;
+        if (across < 0.5 && edgePx < 2.2)
+            c = Scale(c, 1.15f);
+        else if (edgePx < 2.2)
+            c = Scale(c, 0.78f);
+        if (std::min(a, 1 - a) * image.width < 0.8)
+            return Scale(gap, 1.3f);
+        // Screws: two per board on each joist line.
+        for (int j = 0; j < joists; ++j) {
+            double ju = u - (j + 0.5) / joists;
+            ju -= std::round(ju);
+            for (double side : {0.28, 0.72}) {
+                const double sx = ju * image.width, sy = (across - side) * boardPx;
+                const double d2 = sx * sx + sy * sy;
+                if (d2 < 1.8)
+                    c = Scale(screw, float(1.05 - 0.15 * (sx + sy)));
+                else if (d2 < 3.2)
+                    c = Scale(c, 0.7f);  // the dimple round the head
+            }
+        }
+        return c;
+    });
+}
+
+// Dressed stone slabs: each slab has a smooth margin draft round its edge and a field tooled
+// with fine parallel chisel lines (across on one slab, along on the next), its own tone, fine
+// pitting, and a thin lime joint.
+void TooledSlabs(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int count = int(p.Number("count", 2));
+    const Colour stone = p.Hue("stone", FromHex(0xc4beb0)), stone2 = p.Hue("stone2", FromHex(0xaaa496));
+    const Colour joint = p.Hue("joint", FromHex(0x6a665e));
+    const double slabPx = double(image.width) / count;
+    const double jointPx = p.Number("joint_width", 1.6), margin = p.Number("margin", 5);
+    EachPixel(image, [&](double u, double v) {
+        const int sx = int(u * count), sy = int(v * count);
+        const double px = (u * count - sx) * slabPx, py = (v * count - sy) * slabPx;
+        const double edge = std::min(std::min(px, slabPx - px), std::min(py, slabPx - py));
+        if (edge < jointPx / 2)
+            return Scale(joint, 0.85f + 0.3f * TileNoise(u * 64, v * 64, 64, seed));
+        const uint32_t id = uint32_t(sx + 17 * sy);
+        Colour c = Mix(stone, stone2, HashUnit(id, 0, 97, seed));
+        c = Scale(c, 0.92f + 0.16f * TileFractal(u * 8, v * 8, 8, 3, seed + 1));
+        const double inside = edge - jointPx / 2;
+        if (inside > margin) {
+            // The tooled field: chisel lines a few pixels apart, each of its own depth, wavering.
+            const bool across = (sx + sy) % 2 == 0;
+            const double t = across ? py : px, s = across ? u : v;
+            const double w = t / 2.4 + 0.18 * (TileNoise(s * 16, t / 8, 16, seed + 2) - 0.5);
+            const double f = w - std::floor(w);
+            const float depth = 0.5f + 0.5f * HashUnit(uint32_t(std::floor(w)), id, 98, seed);
+            if (f < 0.3)
+                c = Scale(c, 1.0f - 0.13f * depth * float(1 - f / 0.3));
+            else if (f < 0.45)
+                c = Scale(c, 1.06f);
+        } else if (inside < 1.2) {  // the slab's arris
+            c = Scale(c, py < slabPx / 2 && py < px + 0.5 && py < slabPx - px ? 1.14f : 0.84f);
+        } else {
+            c = Scale(c, 1.04f);  // the draft is rubbed smooth
+        }
+        if (HashUnit(uint32_t(u * 2048), uint32_t(v * 2048), 99, seed) < 0.03f)  // pitting
+            c = Scale(c, 0.78f);
+        return c;
+    });
+}
+
+// Garden earth seen in a cut: dark crumbly loam with lighter clods (each lit above, its
+// shadow below), small stones, and pale root threads wandering through it.
+void Loam(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const Colour soil = p.Hue("soil", FromHex(0x5a3e26)), soil2 = p.Hue("soil2", FromHex(0x3e2a1a));
+    const Colour clod = p.Hue("clod", FromHex(0x7a5634)), pebble = p.Hue("pebble", FromHex(0x9a9080));
+    const Colour root = p.Hue("root", FromHex(0xb89a70));
+    EachPixel(image, [&](double u, double v) {
+        const float n = TileFractal(u * 6, v * 6, 6, 4, seed);
+        Colour c = Mix(soil2, soil, Clamp01(n * 1.6f - 0.3f));
+        c = Scale(c, 0.82f + 0.36f * TileNoise(u * 48, v * 48, 48, seed + 1));  // crumb
+        if (HashUnit(uint32_t(u * 1024), uint32_t(v * 1024), 101, seed) < 0.05f)
+            c = Scale(c, 0.6f);  // pores
+        return c;
+    });
+    const int roots = int(p.Number("roots", 6));
+    for (int i = 0; i < roots; ++i) {  // a root: a wandering thread of short strokes
+        double x = HashUnit(uint32_t(i), 0, 103, seed) * image.width;
+        double y = HashUnit(uint32_t(i), 1, 103, seed) * image.height;
+        double heading = HashUnit(uint32_t(i), 2, 103, seed) * 2 * std::numbers::pi;
+        const int steps = 10 + int(14 * HashUnit(uint32_t(i), 3, 103, seed));
+        for (int k = 0; k < steps; ++k) {
+            heading += (HashUnit(uint32_t(i), uint32_t(k), 104, seed) - 0.5) * 1.1;
+            const double nx = x + std::cos(heading) * 3, ny = y + std::sin(heading) * 3;
+            const double r = 0.55 * (1 - 0.5 * k / steps);
+            InNineCopies(image,
+                         [&](double dx, double dy) { FillCapsule(image, x + dx, y + dy, nx + dx, ny + dy, r, root); });
+            x = nx, y = ny;
+        }
+    }
+    const int clods = int(p.Number("clods", 60));
+    for (int i = 0; i < clods; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 105, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 105, seed) * image.height;
+        const double r = 1.5 + 2.5 * HashUnit(uint32_t(i), 2, 105, seed);
+        const bool stone = HashUnit(uint32_t(i), 3, 105, seed) < 0.3f;
+        const Colour c = Scale(stone ? pebble : clod, 0.8f + 0.35f * HashUnit(uint32_t(i), 4, 105, seed));
+        const double squash = stone ? 0.65 : 0.8;
+        InNineCopies(image, [&](double dx, double dy) {
+            const double ax = x + dx, ay = y + dy;
+            FillEllipse(image, ax + 0.4, ay + 1.0, r, r * squash, Scale(soil2, 0.55f));  // shadow
+            FillEllipse(image, ax, ay, r, r * squash, c);
+            FillEllipse(image, ax - r * 0.25, ay - r * squash * 0.3, r * 0.55, r * squash * 0.45,
+                        Scale(c, stone ? 1.25f : 1.15f));
+        });
+    }
+}
+
+// Raked sand: the rake's furrows in gentle waves (each ridge lit on the side facing the light,
+// its furrow in shade), over fine grains of light and dark sand and a few small pebbles.
+void RakedSand(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const int ridges = int(p.Number("ridges", 10));
+    const int waves = int(p.Number("waves", 2));
+    const Colour sand = p.Hue("sand", FromHex(0xd8c08a)), dark = p.Hue("dark", FromHex(0xa88c5c));
+    const Colour light = p.Hue("light", FromHex(0xf0e0b4));
+    EachPixel(image, [&](double u, double v) {
+        const double wave =
+            0.035 * std::sin(u * waves * 2 * std::numbers::pi) + 0.02 * (TileFractal(u * 4, v * 4, 4, 2, seed) - 0.5);
+        const double phase = (v + wave) * ridges * 2 * std::numbers::pi;
+        const float slope = float(std::cos(phase)), height = float(std::sin(phase));
+        Colour c = Scale(sand, 0.95f + 0.1f * TileFractal(u * 8, v * 8, 8, 3, seed + 1));
+        c = slope > 0 ? Mix(c, light, 0.45f * slope) : Mix(c, dark, -0.5f * slope);
+        c = Scale(c, 1.0f + 0.04f * height);
+        const float grain = HashUnit(uint32_t(u * 4096), uint32_t(v * 4096), 107, seed);
+        if (grain < 0.08f)
+            c = Scale(c, 0.82f);
+        else if (grain > 0.93f)
+            c = Mix(c, light, 0.6f);
+        return c;
+    });
+    const int pebbles = int(p.Number("pebbles", 8));
+    for (int i = 0; i < pebbles; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 109, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 109, seed) * image.height;
+        const double r = 0.9 + 1.2 * HashUnit(uint32_t(i), 2, 109, seed);
+        const Colour c = Mix(p.Hue("pebble", FromHex(0x8a7e6e)), p.Hue("pebble2", FromHex(0xb0a490)),
+                             HashUnit(uint32_t(i), 3, 109, seed));
+        InNineCopies(image, [&](double dx, double dy) {
+            const double ax = x + dx, ay = y + dy;
+            FillEllipse(image, ax + 0.4, ay + 0.7, r, r * 0.7, Scale(dark, 0.7f));
+            FillEllipse(image, ax, ay, r, r * 0.7, c);
+            FillEllipse(image, ax - r * 0.25, ay - r * 0.2, r * 0.45, r * 0.3, Scale(c, 1.25f));
+        });
+    }
+}
+
+// A meadow seen from above: tufts of blades fanning out from their roots, dark at the root and
+// sunlit at the tips, close enough to hide most of the shaded turf under them; flowers where
+// `flowers` is above 0.
+void Meadow(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const Colour turf = p.Hue("turf", FromHex(0x2e5a20)), turf2 = p.Hue("turf2", FromHex(0x3e7028));
+    const Colour blade = p.Hue("blade", FromHex(0x4a8a32)), blade2 = p.Hue("blade2", FromHex(0x6aa840));
+    const Colour tip = p.Hue("tip", FromHex(0x9acc5a));
+    EachPixel(image, [&](double u, double v) {
+        Colour c = Mix(turf, turf2, TileFractal(u * 4, v * 4, 4, 3, seed));
+        return Scale(c, 0.85f + 0.3f * TileNoise(u * 32, v * 32, 32, seed + 1));
+    });
+    struct Tuft {
+        double x, y;
+        int index;
+    };
+    const int count = std::clamp(int(p.Number("tufts", 240)), 0, 4096);
+    std::vector<Tuft> tufts;
+    for (int i = 0; i < count; ++i)
+        tufts.push_back(
+            {HashUnit(uint32_t(i), 0, 111, seed) * image.width, HashUnit(uint32_t(i), 1, 111, seed) * image.height, i});
+    // Back to front: a tuft nearer the picture's foot covers the roots of the ones above it.
+    std::sort(tufts.begin(), tufts.end(), [](const Tuft& a, const Tuft& b) { return a.y < b.y; });
+    for (const Tuft& t : tufts) {
+        const uint32_t i = uint32_t(t.index);
+        const int blades = 5 + int(5 * HashUnit(i, 2, 111, seed));
+        const float lit = HashUnit(i, 3, 111, seed);
+        for (int k = 0; k < blades; ++k) {
+            const uint32_t kk = uint32_t(k);
+            const double angle = (HashUnit(i, kk, 112, seed) - 0.5) * 1.3;  // radians off upright
+            const double length = 3 + 4.5 * HashUnit(i, kk, 113, seed);
+            const double rx = t.x + (HashUnit(i, kk, 114, seed) - 0.5) * 3;
+            const double ry = t.y + (HashUnit(i, kk, 115, seed) - 0.5) * 2;
+            const double ex = rx + std::sin(angle) * length, ey = ry - std::cos(angle) * length;
+            const double mx = (rx + ex) / 2, my = (ry + ey) / 2;
+            const Colour body = Scale(Mix(blade, blade2, HashUnit(i, kk, 116, seed)), 0.8f + 0.35f * lit);
+            const Colour top = Mix(body, tip, 0.35f + 0.4f * lit);
+            InNineCopies(image, [&](double dx, double dy) {
+                FillCapsule(image, rx + dx, ry + dy, mx + dx, my + dy, 0.6, Scale(body, 0.75f));
+                FillCapsule(image, mx + dx, my + dy, ex + dx, ey + dy, 0.45, top);
+            });
+        }
+    }
+    const int flowers = std::clamp(int(p.Number("flowers", 0)), 0, 4096);
+    for (int i = 0; i < flowers; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 117, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 117, seed) * image.height;
+        const bool second = HashUnit(uint32_t(i), 2, 117, seed) < 0.5f;
+        const Colour petal = second ? p.Hue("flower2", FromHex(0xf4f4f4)) : p.Hue("flower", FromHex(0xf0d030));
+        const double turn = HashUnit(uint32_t(i), 3, 117, seed);
+        InNineCopies(image, [&](double dx, double dy) {
+            const double fx = x + dx, fy = y + dy;
+            FillEllipse(image, fx + 0.5, fy + 0.9, 2.4, 2.0, Scale(turf, 0.6f));  // its shadow
+            for (int k = 0; k < 5; ++k) {
+                const double a = (k + turn) * 2 * std::numbers::pi / 5;
+                FillEllipse(image, fx + std::cos(a) * 1.5, fy + std::sin(a) * 1.5, 1.2, 1.2,
+                            Scale(petal, k < 2 ? 1.0f : 0.9f));
+            }
+            FillEllipse(image, fx, fy, 0.9, 0.9, p.Hue("heart", FromHex(0xe08020)));
+        });
+    }
+}
+
+// A clipped hedge: small pointed leaves in every direction, packed in clumps; the leaves at the
+// front of a clump catch the light, those deep in the hollows between clumps lie in shade.
+void ClippedHedge(const Params& p, Image& image)
+{
+    const uint32_t seed = SeedOf(p);
+    const Colour shade = p.Hue("shade", FromHex(0x122a10));
+    const Colour leaf = p.Hue("leaf", FromHex(0x2e6424)), leaf2 = p.Hue("leaf2", FromHex(0x5a9a38));
+    const int clumps = int(p.Number("clumps", 4));
+    EachPixel(image,
+              [&](double u, double v) { return Scale(shade, 0.8f + 0.4f * TileFractal(u * 8, v * 8, 8, 3, seed)); });
+    struct Leaf {
+        double x, y, depth;
+        int index;
+    };
+    const int count = std::clamp(int(p.Number("count", 900)), 0, 8192);
+    std::vector<Leaf> leaves;
+    for (int i = 0; i < count; ++i) {
+        const double x = HashUnit(uint32_t(i), 0, 121, seed) * image.width;
+        const double y = HashUnit(uint32_t(i), 1, 121, seed) * image.height;
+        // How far out of the hedge the leaf stands: the clumps' noise, and some scatter.
+        const double depth =
+            0.75 * TileFractal(x / image.width * clumps, y / image.height * clumps, clumps, 3, seed + 2) +
+            0.25 * HashUnit(uint32_t(i), 2, 121, seed);
+        leaves.push_back({x, y, depth, i});
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.depth < b.depth; });
+    const double size = p.Number("size", 3.2);
+    for (const Leaf& l : leaves) {
+        const uint32_t i = uint32_t(l.index);
+        const double angle = HashUnit(i, 3, 121, seed) * 2 * std::numbers::pi;
+        const double length = size * (0.8 + 0.5 * HashUnit(i, 4, 121, seed)), width = length * 0.42;
+        const float light = Clamp01(float((l.depth - 0.2) * 1.6));
+        const Colour c = Scale(Mix(leaf, leaf2, HashUnit(i, 5, 121, seed) * 0.5f + light * 0.5f), 0.55f + 0.6f * light);
+        const double ax = std::cos(angle), ay = std::sin(angle);
+        // A pointed leaf: a lens along its axis, then a smaller, lighter one above its middle
+        // where the light falls on it.
+        const auto lens = [&](double ox, double oy, double scale) {
+            std::vector<double> xy;
+            for (int side = 1; side >= -1; side -= 2) {
+                for (int k = 0; k <= 8; ++k) {
+                    const double t = side * (-1 + k / 4.0);
+                    const double w = width * scale * (1 - t * t) / 2;
+                    xy.push_back(ox + ax * t * length * scale / 2 - ay * side * w);
+                    xy.push_back(oy + ay * t * length * scale / 2 + ax * side * w);
+                }
+            }
+            return xy;
+        };
+        InNineCopies(image, [&](double dx, double dy) {
+            const double cx = l.x + dx, cy = l.y + dy;
+            FillPolygon(image, lens(cx, cy, 1.0), c);
+            FillPolygon(image, lens(cx - 0.2, cy - 0.35, 0.55), Scale(c, 1.22f));
+        });
+    }
+}
+
 }  // namespace
 
 bool DrawPattern(const std::string& pattern, const Params& params, Image& image, std::string* error)
@@ -753,6 +1220,22 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         RoofTiles(params, image);
     } else if (pattern == "beam") {
         Beam(params, image);
+    } else if (pattern == "flemish") {
+        FlemishBricks(params, image);
+    } else if (pattern == "flagstones") {
+        Flagstones(params, image);
+    } else if (pattern == "decking") {
+        Decking(params, image);
+    } else if (pattern == "tooled") {
+        TooledSlabs(params, image);
+    } else if (pattern == "loam") {
+        Loam(params, image);
+    } else if (pattern == "raked") {
+        RakedSand(params, image);
+    } else if (pattern == "meadow") {
+        Meadow(params, image);
+    } else if (pattern == "hedge") {
+        ClippedHedge(params, image);
     } else {
         *error = "unknown pattern \"" + pattern + "\"";
         return false;
