@@ -1,5 +1,5 @@
 // d3d8_test.h: test and tool controls of the Direct3D 8 stand-in: back-buffer read-back,
-// PNG output, a per-Present hook, requested failures and live-object counts.
+// PNG output, a per-Present hook, requested failures, plain drawing, draw and live-object counts.
 // For tests and headless tools only; the game never includes it.
 #pragma once
 
@@ -70,8 +70,8 @@ void D3DTestDrawPlainly(bool plain);
 int D3DTestDrawCount(void);
 int D3DTestBlendedDrawCount(void);
 
-// Back to no hook, no allocation limit, no requested failures, fonts visible, lean drawing, call counts 0. Live counts are
-// not touched (they follow the objects).
+// Back to no hook, no allocation limit, no requested failures, fonts visible, lean drawing,
+// call and draw counts 0. Live counts are not touched (they follow the objects).
 void D3DTestResetControls(void);
 
 // Objects alive now (created and not yet destroyed by their last Release).
