@@ -237,19 +237,6 @@ void Marble(const Params& p, Image& image)
     });
 }
 
-void Lava(const Params& p, Image& image)
-{
-    const uint32_t seed = SeedOf(p);
-    const int cells = int(p.Number("cells", 5));
-    EachPixel(image, [&](double u, double v) {
-        const Cell cell = TileCells(u * cells, v * cells, cells, seed);
-        const float edge = cell.second - cell.nearest;
-        Colour crust = Scale(p.Hue("crust", FromHex(0x2a1a18)), 0.8f + 0.4f * TileFractal(u * 16, v * 16, 16, 3, seed));
-        const float glow = Clamp01(1 - edge / 0.12f);
-        return Mix(crust, p.Hue("glow", FromHex(0xff6010)), glow);
-    });
-}
-
 // Molten rock: a dark, cooling crust broken by a winding net of glowing cracks (yellow-white at
 // their hearts, orange, then deep red into the crust), with pools where the melt shows through.
 // The cracks follow the middle contour of a warped noise field, so they run and branch the way
@@ -370,65 +357,6 @@ void Grate(const Params& p, Image& image)
         }
         return c;
     });
-}
-
-void Leaves(const Params& p, Image& image)
-{
-    const uint32_t seed = SeedOf(p);
-    EachPixel(image, [&](double u, double v) { return Ground(p, u, v, seed); });
-    const int count = int(p.Number("count", 400));
-    const double size = p.Number("size", 5);
-    for (int i = 0; i < count; ++i) {
-        const double x = HashUnit(uint32_t(i), 0, 23, seed) * image.width;
-        const double y = HashUnit(uint32_t(i), 1, 23, seed) * image.height;
-        const float tone = HashUnit(uint32_t(i), 2, 23, seed);
-        const Colour c = Mix(p.Hue("leaf", FromHex(0x2f6a2a)), p.Hue("leaf2", FromHex(0x5a9a3a)), tone);
-        const double r = size * (0.7 + 0.6 * HashUnit(uint32_t(i), 3, 23, seed));
-        for (int wy = -1; wy <= 1; ++wy) {  // drawn in all nine copies, so it wraps
-            for (int wx = -1; wx <= 1; ++wx) {
-                FillEllipse(image, x + wx * image.width, y + wy * image.height, r, r * 0.6, Scale(c, 0.7f));
-                FillEllipse(image, x + wx * image.width, y - 0.8 + wy * image.height, r * 0.8, r * 0.45, c);
-            }
-        }
-    }
-}
-
-void Grass(const Params& p, Image& image)
-{
-    const uint32_t seed = SeedOf(p);
-    EachPixel(image, [&](double u, double v) { return Ground(p, u, v, seed); });
-    const int blades = int(p.Number("blades", 600));
-    for (int i = 0; i < blades; ++i) {
-        const double x = HashUnit(uint32_t(i), 0, 29, seed) * image.width;
-        const double y = HashUnit(uint32_t(i), 1, 29, seed) * image.height;
-        const double lean = (HashUnit(uint32_t(i), 2, 29, seed) - 0.5) * 3;
-        const double length = 2.5 + 3 * HashUnit(uint32_t(i), 3, 29, seed);
-        const Colour c = Mix(p.Hue("blade", FromHex(0x3c7a2a)), p.Hue("blade2", FromHex(0x8cc04a)),
-                             HashUnit(uint32_t(i), 4, 29, seed));
-        for (int wy = -1; wy <= 1; ++wy) {
-            for (int wx = -1; wx <= 1; ++wx) {
-                const double bx = x + wx * image.width, by = y + wy * image.height;
-                FillCapsule(image, bx, by, bx + lean, by - length, 0.5, c);
-            }
-        }
-    }
-    const int flowers = int(p.Number("flowers", 0));
-    for (int i = 0; i < flowers; ++i) {
-        const double x = HashUnit(uint32_t(i), 5, 29, seed) * image.width;
-        const double y = HashUnit(uint32_t(i), 6, 29, seed) * image.height;
-        const bool second = HashUnit(uint32_t(i), 7, 29, seed) < 0.5;
-        const Colour petal = second ? p.Hue("flower2", FromHex(0xf0f0f0)) : p.Hue("flower", FromHex(0xf0d030));
-        for (int wy = -1; wy <= 1; ++wy) {
-            for (int wx = -1; wx <= 1; ++wx) {
-                const double fx = x + wx * image.width, fy = y + wy * image.height;
-                for (int k = 0; k < 5; ++k) {
-                    const double a = k * 2 * std::numbers::pi / 5;
-                    FillEllipse(image, fx + std::cos(a) * 1.6, fy + std::sin(a) * 1.6, 1.3, 1.3, petal);
-                }
-                FillEllipse(image, fx, fy, 1.0, 1.0, p.Hue("heart", FromHex(0xe08020)));
-            }
-        }
-    }
 }
 
 void RoofTiles(const Params& p, Image& image)
@@ -1178,8 +1106,6 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
     } else if (pattern == "ground") {
         const uint32_t seed = SeedOf(params);
         EachPixel(image, [&](double u, double v) { return Ground(params, u, v, seed); });
-    } else if (pattern == "grass") {
-        Grass(params, image);
     } else if (pattern == "bricks") {
         Bricks(params, image);
     } else if (pattern == "planks") {
@@ -1196,8 +1122,6 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Crystal(params, image);
     } else if (pattern == "marble") {
         Marble(params, image);
-    } else if (pattern == "lava") {
-        Lava(params, image);
     } else if (pattern == "molten") {
         Molten(params, image);
     } else if (pattern == "rockface") {
@@ -1214,8 +1138,6 @@ bool DrawPattern(const std::string& pattern, const Params& params, Image& image,
         Ashlar(params, image);
     } else if (pattern == "forged") {
         Forged(params, image);
-    } else if (pattern == "leaves") {
-        Leaves(params, image);
     } else if (pattern == "roof") {
         RoofTiles(params, image);
     } else if (pattern == "beam") {
