@@ -53,3 +53,13 @@ Win32PictureFit Win32FitPicture(int pictureWidth, int pictureHeight, int screenW
     fit.y = (screenHeight - fit.height) / 2;
     return fit;
 }
+
+int Win32RendererThreads(int shownWidth, int shownHeight, int processors)
+{
+    constexpr long long kPixelsPerThread = 640 * 480;
+    long long pixels = shownWidth > 0 && shownHeight > 0 ? (long long)shownWidth * shownHeight : 0;
+    long long threads = (pixels + kPixelsPerThread - 1) / kPixelsPerThread;
+    threads = threads < 2 ? 2 : threads;
+    long long most = processors < 1 ? 1 : processors;
+    return int(threads < most ? threads : most);
+}

@@ -1,5 +1,6 @@
 // scaling.h: how large the game's picture is shown: the window's whole scale factor, and the
-// picture's place on a fullscreen display. Pure arithmetic, no display needed.
+// picture's place on a fullscreen display, and the software renderer's thread count for the
+// size shown. Pure arithmetic, no display needed.
 #pragma once
 
 // The whole factor a window's client area is enlarged by: the desktop's reported scale rounded
@@ -23,3 +24,7 @@ struct Win32PictureFit {
     bool smooth;      // false: exactly wholeFactor; true: smoothed from wholeFactor
 };
 Win32PictureFit Win32FitPicture(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight);
+
+// The threads a software renderer is given for a window shown at this size: one for every 640 by
+// 480 pixels shown, rounded up, at least 2, at most the processor count (at least 1).
+int Win32RendererThreads(int shownWidth, int shownHeight, int processors);

@@ -91,6 +91,8 @@ int Win32StartsFullscreen(int* displayWidth, int* displayHeight)
     return 1;
 }
 
+void Win32ChooseRendererThreads(int, int) {}
+
 int Win32OpenVideo(void)
 {
     if (windowCreationFails) {

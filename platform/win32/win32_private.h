@@ -83,6 +83,10 @@ int Win32WindowScale(int clientWidth, int clientHeight);
 // Whether a new fixed-size window starts fullscreen, on a display of that size (scripted
 // backend, for measuring the presentation; never on the SDL backend).
 int Win32StartsFullscreen(int* displayWidth, int* displayHeight);
+// Before the first window that can draw is made: sets Mesa's software renderer thread count
+// (LP_NUM_THREADS) for a window shown at this size, unless the user set it (SDL backend; the
+// scripted backend leaves it alone).
+void Win32ChooseRendererThreads(int shownWidth, int shownHeight);
 // Called by PeekMessageA when the queue holds nothing for it: may wait a while for an outside
 // event (not while a window of ours has the focus); 1 when one may have come, 0 at once if not.
 int Win32WaitForEvents(void);

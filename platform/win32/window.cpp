@@ -198,6 +198,9 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWOR
         shownWidth = clientWidth * scale;
         shownHeight = clientHeight * scale;
     }
+    // Before the window that loads the OpenGL library: the renderer's threads read their count
+    // once, when it starts.
+    Win32ChooseRendererThreads(shownWidth, shownHeight);
     SDL_Window* sdlWindow = SDL_CreateWindow(caption, clientX, clientY, shownWidth, shownHeight, flags);
     if (sdlWindow == nullptr) {
         return nullptr;
