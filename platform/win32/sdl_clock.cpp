@@ -13,12 +13,29 @@ namespace {
 // answers with the time it wakes at, so the poll goes on for only the last moments of each
 // millisecond. The first read of a millisecond (the one that ends a wait) and the one right
 // after it (the read that follows such a loop) never sleep.
+//
+// A sleep now and then wakes late, by up to half a millisecond; that only matters in the
+// millisecond before the one a poll waits for. A poll run ends where the caller goes on to other
+// work, seen as a pause between two reads; a caller that waits periodically (a frame every 30 ms)
+// ends its runs a period apart, so the clock predicts the next end from the last two and does
+// not sleep in the kAwakeMilliseconds before it. Without a prediction it sleeps as above.
 constexpr Uint64 kWakeBeforeNs = 60000;      // how early the sleep ends, for the timer's lateness
 constexpr Uint64 kShortestSleepNs = 100000;  // below this, polling is cheaper than a sleep
 constexpr int kReadsBeforeSleeping = 2;      // reads of one millisecond that never sleep
+constexpr Uint64 kPauseNs = 200000;          // a pause this long between reads ends a poll run
+constexpr Uint64 kLongestPeriod = 1000;      // ms; runs further apart predict nothing
+constexpr Uint64 kAwakeMilliseconds = 1;     // ms before a predicted end that are not slept in
 
 Uint64 lastMillisecond = ~Uint64(0);  // the millisecond of the latest read, in 64 bits
 int readsOfLastMillisecond;           // how many reads in a row have seen it
+Uint64 lastReturnTicks;               // the counter when the latest read returned
+Uint64 lastRunEnd;                    // the millisecond the latest poll run ended in (0: none)
+Uint64 runEndBefore;                  // the one before it (0: none)
+
+// The milliseconds (32-bit counts) the latest sleeps began in, for the tests; a ring.
+constexpr int kSleepRecordSize = 128;
+DWORD sleptMilliseconds[kSleepRecordSize];
+int sleepCount;  // sleeps since the start, the ring's next slot modulo its size
 
 Uint64 Frequency()
 {
@@ -37,7 +54,41 @@ void SleepNanoseconds(Uint64 ns)
     nanosleep(&span, nullptr);
 }
 
+// Whether the clock may sleep in this millisecond: not in the last ones before the end of the
+// next poll run, when the runs so far predict one.
+bool MaySleepIn(Uint64 millisecond)
+{
+    if (lastRunEnd == 0 || runEndBefore == 0 || lastRunEnd <= runEndBefore) {
+        return true;
+    }
+    const Uint64 period = lastRunEnd - runEndBefore;
+    if (period > kLongestPeriod) {
+        return true;
+    }
+    Uint64 predicted = lastRunEnd + period;
+    while (predicted < millisecond) {
+        predicted += period;  // the caller went on polling past the prediction: the next one
+    }
+    return predicted - millisecond > kAwakeMilliseconds || predicted == millisecond;
+}
+
+Uint64 Now()
+{
+    return SDL_GetPerformanceCounter();
+}
+
 }  // namespace
+
+int Win32ClockSleptIn(DWORD millisecond)
+{
+    const int recorded = sleepCount < kSleepRecordSize ? sleepCount : kSleepRecordSize;
+    for (int i = 0; i < recorded; i++) {
+        if (sleptMilliseconds[i] == millisecond) {
+            return 1;
+        }
+    }
+    return 0;
+}
 
 DWORD WINAPI timeGetTime(void)
 {
@@ -45,20 +96,27 @@ DWORD WINAPI timeGetTime(void)
     // does, so the first frame's wait ends at once; the count wraps at 32 bits.
     const Uint64 frequency = Frequency();
     const Uint64 ticksPerMillisecond = frequency / 1000;
-    Uint64 ticks = SDL_GetPerformanceCounter();
+    Uint64 ticks = Now();
     Uint64 millisecond = ticks / ticksPerMillisecond;
+    if (lastReturnTicks != 0 && (ticks - lastReturnTicks) * 1000000000u / frequency > kPauseNs) {
+        runEndBefore = lastRunEnd;
+        lastRunEnd = lastMillisecond;
+    }
     if (millisecond != lastMillisecond) {
         lastMillisecond = millisecond;
         readsOfLastMillisecond = 1;
+        lastReturnTicks = Now();
         return DWORD(millisecond);
     }
     readsOfLastMillisecond++;
-    if (readsOfLastMillisecond > kReadsBeforeSleeping) {
+    if (readsOfLastMillisecond > kReadsBeforeSleeping && MaySleepIn(millisecond)) {
         const Uint64 left = (millisecond + 1) * ticksPerMillisecond - ticks;
         const Uint64 leftNs = left * 1000000000u / frequency;
         if (leftNs > kShortestSleepNs) {
+            sleptMilliseconds[sleepCount % kSleepRecordSize] = DWORD(millisecond);
+            sleepCount++;
             SleepNanoseconds(leftNs - kWakeBeforeNs);
-            ticks = SDL_GetPerformanceCounter();
+            ticks = Now();
             millisecond = ticks / ticksPerMillisecond;
             if (millisecond != lastMillisecond) {
                 lastMillisecond = millisecond;
@@ -66,5 +124,6 @@ DWORD WINAPI timeGetTime(void)
             }
         }
     }
+    lastReturnTicks = Now();
     return DWORD(millisecond);
 }

@@ -332,6 +332,52 @@ TEST(SdlClock, PolledReadsAreTheExactMillisecond)
     EXPECT_LE(DWORD(following - start), DWORD(after - start));
 }
 
+// The game's periodic wait: a frame's work (a 2 ms pause) and then a poll until 30 ms have passed
+// since the previous wait ended. Every read is still exact and never goes back; once two waits
+// have shown the period, the clock does not sleep in the millisecond before the awaited one
+// (where a late wake would make the wait end late) yet still sleeps earlier in the wait. A
+// thread taken off the processor may mislead the prediction for a frame or two, so most
+// frames, not all, are asked for.
+TEST(SdlClock, PeriodicWaitsAreNotSleptOnBeforeTheirEnd)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+    const Uint64 perMillisecond = SDL_GetPerformanceFrequency() / 1000;
+    auto now = [perMillisecond] { return DWORD(SDL_GetPerformanceCounter() / perMillisecond); };
+    constexpr int kFrames = 12;
+    DWORD lastFrameTime = timeGetTime();
+    int awakeBeforeEnd = 0;
+    int sleptEarlier = 0;
+    for (int frame = 0; frame < kFrames; frame++) {
+        SDL_Delay(2);
+        const DWORD awaited = lastFrameTime + 30;
+        DWORD previous = lastFrameTime;
+        for (;;) {
+            const DWORD before = now();
+            const DWORD read = timeGetTime();
+            const DWORD after = now();
+            ASSERT_LE(DWORD(before - lastFrameTime), DWORD(read - lastFrameTime));
+            ASSERT_LE(DWORD(read - lastFrameTime), DWORD(after - lastFrameTime));
+            ASSERT_GE(DWORD(read - lastFrameTime), DWORD(previous - lastFrameTime));
+            previous = read;
+            if (DWORD(read - lastFrameTime) >= 30) {
+                break;
+            }
+        }
+        const DWORD before = now();
+        const DWORD following = timeGetTime();
+        const DWORD after = now();
+        ASSERT_LE(before, following);
+        ASSERT_LE(following, after);
+        if (frame >= 2) {
+            awakeBeforeEnd += Win32ClockSleptIn(awaited - 1) == 0 ? 1 : 0;
+            sleptEarlier += Win32ClockSleptIn(awaited - 10) + Win32ClockSleptIn(awaited - 20) > 0 ? 1 : 0;
+        }
+        lastFrameTime = following;
+    }
+    EXPECT_GE(awakeBeforeEnd, (kFrames - 2) * 2 / 3);
+    EXPECT_GE(sleptEarlier, (kFrames - 2) * 2 / 3);
+}
+
 // A pad on SDL's virtual joystick driver, read as keys by the game window.
 DWORD padTime;  // the pads' clock in these tests, in ms
 DWORD PadTime(void)

@@ -2,8 +2,9 @@
 // passed since the last frame, then read it once more) on the real clock, against the same
 // wait over a plain busy clock, in turns of 20 frames within one run. Prints for each the
 // frame intervals (median, 95th percentile, largest), how late the wait ended after the
-// millisecond it waited for, and the CPU time the waiting thread used per frame.
-//   pellmoor-pacing [FRAMES_PER_KIND]     (default 600, that is 18 s of each)
+// millisecond it waited for, and the CPU time the waiting thread used per frame. Before each
+// wait the thread pauses for WORK_MS, standing in for the frame's own work.
+//   pellmoor-pacing [FRAMES_PER_KIND [WORK_MS]]     (default 600, that is 18 s of each; 2 ms)
 #include <mmsystem.h>
 
 #include <SDL.h>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr DWORD kFrameInterval = 30;  // ms, as the game waits
 constexpr int kTurn = 20;             // frames of one kind before the other's turn
+int frameWorkMs = 2;                  // the pause standing in for a frame's work, in ms
 
 // The clock as it was: milliseconds of the performance counter, no sleeping.
 DWORD PlainTimeGetTime()
@@ -59,6 +61,9 @@ void RunTurn(Clock clock, Figures* figures, double* previousEnd)
     const double cpuStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < kTurn; i++) {
         const DWORD awaited = lastFrameTime + kFrameInterval;
+        if (frameWorkMs > 0) {
+            SDL_Delay(Uint32(frameWorkMs));
+        }
         WaitLikeTheGame(clock, &lastFrameTime);
         const double end = double(SDL_GetPerformanceCounter()) / perMillisecond;
         figures->intervalsMs.push_back(end - *previousEnd);
@@ -92,6 +97,7 @@ void Report(const char* name, const Figures& f)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(kTurn, std::atoi(argv[1])) : 600;
+    frameWorkMs = argc > 2 ? std::max(0, std::min(25, std::atoi(argv[2]))) : 2;
     Figures plain;
     Figures platform;
     double previousEnd = 0.0;
