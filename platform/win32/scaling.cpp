@@ -54,11 +54,15 @@ Win32PictureFit Win32FitPicture(int pictureWidth, int pictureHeight, int screenW
     return fit;
 }
 
-int Win32RendererThreads(int shownWidth, int shownHeight, int processors)
+int Win32RendererThreads(int shownWidth, int shownHeight, int displayWidth, int displayHeight, int processors)
 {
-    constexpr long long kPixelsPerThread = 640 * 480;
-    long long pixels = shownWidth > 0 && shownHeight > 0 ? (long long)shownWidth * shownHeight : 0;
-    long long threads = (pixels + kPixelsPerThread - 1) / kPixelsPerThread;
+    constexpr long long kShownPixelsPerThread = 640 * 480;
+    constexpr long long kDisplayPixelsPerThread = 1024 * 768;
+    auto pixels = [](int width, int height) { return width > 0 && height > 0 ? (long long)width * height : 0; };
+    long long threads = (pixels(shownWidth, shownHeight) + kShownPixelsPerThread - 1) / kShownPixelsPerThread;
+    const long long forDisplay =
+        (pixels(displayWidth, displayHeight) + kDisplayPixelsPerThread - 1) / kDisplayPixelsPerThread;
+    threads = threads < forDisplay ? forDisplay : threads;
     threads = threads < 2 ? 2 : threads;
     long long most = processors < 1 ? 1 : processors;
     return int(threads < most ? threads : most);

@@ -25,6 +25,8 @@ struct Win32PictureFit {
 };
 Win32PictureFit Win32FitPicture(int pictureWidth, int pictureHeight, int screenWidth, int screenHeight);
 
-// The threads a software renderer is given for a window shown at this size: one for every 640 by
-// 480 pixels shown, rounded up, at least 2, at most the processor count (at least 1).
-int Win32RendererThreads(int shownWidth, int shownHeight, int processors);
+// The threads a software renderer is given for a window shown at this size on a display of that
+// size: one for every 640 by 480 pixels shown, and enough for the window gone fullscreen (one for
+// every 1024 by 768 pixels of the display: a fullscreen picture is scaled in about a third of a
+// frame), rounded up, at least 2, at most the processor count (at least 1).
+int Win32RendererThreads(int shownWidth, int shownHeight, int displayWidth, int displayHeight, int processors);

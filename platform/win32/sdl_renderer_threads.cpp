@@ -10,14 +10,21 @@
 
 // The game draws a 640 by 480 picture at 33 frames a second; the renderer's default (a thread per
 // processor) spends more on handing the work between its threads than a picture this size
-// needs. Only Mesa's software renderer reads LP_NUM_THREADS; a hardware driver ignores it. The
-// count is taken once, for the first window: the renderer reads it when it starts.
+// needs. The renderer reads the count once, when it starts, so it also covers the window gone
+// fullscreen on the display it opens on. Only Mesa's software renderer reads LP_NUM_THREADS; a
+// hardware driver ignores it.
 void Win32ChooseRendererThreads(int shownWidth, int shownHeight)
 {
     if (std::getenv("LP_NUM_THREADS") != nullptr) {
         return;  // the user's own setting, or the one already chosen
     }
+    SDL_DisplayMode display = {};
+    if (SDL_GetDesktopDisplayMode(0, &display) != 0) {
+        display.w = 0;
+        display.h = 0;
+    }
     char count[16];
-    std::snprintf(count, sizeof count, "%d", Win32RendererThreads(shownWidth, shownHeight, SDL_GetCPUCount()));
+    std::snprintf(count, sizeof count, "%d",
+                  Win32RendererThreads(shownWidth, shownHeight, display.w, display.h, SDL_GetCPUCount()));
     setenv("LP_NUM_THREADS", count, 0);
 }

@@ -76,30 +76,34 @@ TEST(FullscreenFit, LetterboxOnCommonScreens)
 
 }  // namespace
 
-TEST(RendererThreads, OneFor640By480ShownAtLeastTwoAtMostTheProcessors)
+TEST(RendererThreads, EnoughForTheWindowShownAndForItsDisplay)
 {
     struct Case {
         const char* name;
         int width;
         int height;
+        int displayWidth;
+        int displayHeight;
         int processors;
         int threads;
     };
     const Case cases[] = {
-        {"640 by 480 at scale 1", 640, 480, 15, 2},
-        {"a smaller window", 320, 240, 15, 2},
-        {"no size", 0, 0, 15, 2},
-        {"a hair over 640 by 480 by 2", 1280, 481, 15, 3},
-        {"scale 2", 1280, 960, 15, 4},
-        {"1920 by 1080", 1920, 1080, 15, 7},
-        {"scale 3", 1920, 1440, 15, 9},
-        {"3840 by 2160: all 15 processors", 3840, 2160, 15, 15},
-        {"scale 2 on 2 processors", 1280, 960, 2, 2},
-        {"one processor", 640, 480, 1, 1},
-        {"no processor count", 640, 480, 0, 1},
-        {"a huge size does not overflow", 100000, 100000, 64, 64},
+        {"640 by 480 at scale 1 on 1024 by 768", 640, 480, 1024, 768, 15, 2},
+        {"a smaller window", 320, 240, 1024, 768, 15, 2},
+        {"no size, no display", 0, 0, 0, 0, 15, 2},
+        {"a hair over 640 by 480 by 2", 1280, 481, 1280, 1024, 15, 3},
+        {"scale 2", 1280, 960, 1920, 1080, 15, 4},
+        {"640 by 480 on 1920 by 1080: enough to go fullscreen", 640, 480, 1920, 1080, 15, 3},
+        {"640 by 480 on 3840 by 2160", 640, 480, 3840, 2160, 15, 11},
+        {"scale 3", 1920, 1440, 2560, 1440, 15, 9},
+        {"3840 by 2160 shown: all 15 processors", 3840, 2160, 3840, 2160, 15, 15},
+        {"scale 2 on 2 processors", 1280, 960, 1920, 1080, 2, 2},
+        {"one processor", 640, 480, 1024, 768, 1, 1},
+        {"no processor count", 640, 480, 1024, 768, 0, 1},
+        {"a huge size does not overflow", 100000, 100000, 100000, 100000, 64, 64},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Win32RendererThreads(c.width, c.height, c.processors), c.threads) << c.name;
+        EXPECT_EQ(Win32RendererThreads(c.width, c.height, c.displayWidth, c.displayHeight, c.processors), c.threads)
+            << c.name;
     }
 }
