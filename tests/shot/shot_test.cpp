@@ -21,11 +21,7 @@ ToolOutcome RunShot(const std::string& arguments, const std::string& environment
 // The shared pictures and a small stage with two wandering enemies.
 void WriteGameData()
 {
-    WriteBmp("data/null.bmp", SolidPicture(4, 4, 0xFFFFFFFF));
-    WriteBmp("data/title.bmp", SolidPicture(4, 4, 0xFF404080));
-    WriteDds("data/quillan.dds", SolidPicture(4, 4, 0xFFE00000));
-    WriteDds("data/quillan2.dds", SolidPicture(4, 4, 0xFFE0E000));
-    WriteDds("data/fai.dds", SolidPicture(4, 4, 0xFF00E000));
+    WriteSolidGamePictures();
     TestStage stage;
     stage.blocks.push_back(BoxBlock({-10, -1, -10}, {10, 0, 10}));
     stage.placements.push_back(PlayerAt({0, 0, 0}));

@@ -106,3 +106,12 @@ void WriteDds(const std::string& path, const Picture& picture)
     }
     WriteBytes(path, out);
 }
+
+void WriteSolidGamePictures()
+{
+    WriteBmp("data/null.bmp", SolidPicture(4, 4, 0xFFFFFFFF));
+    WriteBmp("data/title.bmp", SolidPicture(4, 4, 0xFF404080));
+    WriteDds("data/quillan.dds", SolidPicture(4, 4, 0xFFE00000));
+    WriteDds("data/quillan2.dds", SolidPicture(4, 4, 0xFFE0E000));
+    WriteDds("data/fai.dds", SolidPicture(4, 4, 0xFF00E000));
+}

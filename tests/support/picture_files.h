@@ -17,3 +17,6 @@ Picture SolidPicture(int width, int height, uint32_t argb);
 // A 24-bit BMP (every texel opaque) and an uncompressed A8R8G8B8 DDS.
 void WriteBmp(const std::string& path, const Picture& picture);
 void WriteDds(const std::string& path, const Picture& picture);
+
+// The game's five shared pictures in data/ of the working folder, each 4 by 4 of one colour.
+void WriteSolidGamePictures();

@@ -1,5 +1,7 @@
 // present_bench.cpp: what showing a frame costs at each way the window shows it: as it is, at
 // whole factors, and fullscreen on common displays (letterboxed, whole or smoothed).
+#include "bench_device.h"
+
 #include <d3d8.h>
 #include <scripted.h>
 #include <windows.h>
@@ -39,16 +41,7 @@ void Present(benchmark::State& state)
                                   480 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION), nullptr,
                                   nullptr, nullptr, nullptr);
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS params;
-    std::memset(&params, 0, sizeof params);
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_COPY;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS params = GamePresentParameters();
     IDirect3DDevice8* device = nullptr;
     if (window == nullptr || d3d == nullptr ||
         FAILED(d3d->CreateDevice(0, D3DDEVTYPE_REF, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device))) {

@@ -8,6 +8,8 @@
 #include "graphics/graphics.h"
 #include "stage/stage.h"
 
+#include "bench_device.h"
+
 #include <d3d8.h>
 #include <d3d8_test.h>
 #include <d3dx8.h>
@@ -151,16 +153,7 @@ bool OpenStandIn(StandIn* s, const Scene& scene)
     RegisterClassExA(&wc);
     s->window = CreateWindowExA(0, "bench", "bench", WS_OVERLAPPED, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     s->d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS params;
-    std::memset(&params, 0, sizeof params);
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_COPY;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS params = GamePresentParameters();
     if (s->window == nullptr || s->d3d == nullptr ||
         FAILED(s->d3d->CreateDevice(0, D3DDEVTYPE_REF, s->window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
                                     &s->device))) {
