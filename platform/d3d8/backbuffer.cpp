@@ -159,6 +159,7 @@ bool WindowBuffersFit(D3D8Device* device)
 bool BackBufferBuild(D3D8Device* device)
 {
     BackBufferDelete(device);
+    DrawForgetOwedDepth(device);
     const D3DPRESENT_PARAMETERS& p = device->params;
     device->backWidth = int(p.BackBufferWidth);
     device->backHeight = int(p.BackBufferHeight);
@@ -351,6 +352,23 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
     }
     DeviceMakeCurrent(this);
     BackBufferFollowWindow(this);
+    // Only depth-tested draws and clears of part of it see the depth buffer (draw.cpp): a clear
+    // of all of it (and of no stencil) is owed until one of them comes, and overwrites what was
+    // owed before it; a clear of part of it makes what is owed first.
+    bool depthOwed = false;
+    if (Flags & D3DCLEAR_ZBUFFER) {
+        if (Count == 0) {
+            DrawForgetOwedDepth(this);
+            if (!(Flags & D3DCLEAR_STENCIL) && !TestDrawPlainly()) {
+                owedDepthClear = true;
+                owedDepthClearValue = Z;
+                depthOwed = true;
+                TestNoteDepthClearLeftOut();
+            }
+        } else {
+            DrawPayOwedDepth(this);
+        }
+    }
     if (!gl.valid) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }
@@ -370,7 +388,7 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
             gl.clearColorKnown = true;
         }
     }
-    if (Flags & D3DCLEAR_ZBUFFER) {
+    if ((Flags & D3DCLEAR_ZBUFFER) && !depthOwed) {
         bits |= GL_DEPTH_BUFFER_BIT;
         if (all || gl.depthMask != GL_TRUE) {
             glDepthMask(GL_TRUE);
@@ -391,7 +409,9 @@ HRESULT WINAPI D3D8Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags
         if (all || gl.scissor) {
             glDisable(GL_SCISSOR_TEST);
         }
-        glClear(bits);
+        if (bits != 0) {
+            glClear(bits);
+        }
     } else {
         glEnable(GL_SCISSOR_TEST);
         for (DWORD i = 0; i < Count; ++i) {

@@ -159,6 +159,20 @@ struct D3D8SamplerShadow {
 
 constexpr int kD3DProgramCapacity = 64;
 
+// A draw whose depth test was left out (draw.cpp: pre-transformed triangles at depth 0, which
+// pass any test a depth buffer can hold them to) and whose depth writes are still owed to the
+// depth buffer: what it takes to make them later, positions only.
+struct D3D8OwedDepthDraw {
+    GLenum mode;     // GL_TRIANGLES, GL_TRIANGLE_STRIP or GL_TRIANGLE_FAN
+    int first;       // its first position in the device's table of owed positions
+    int count;       // positions
+    GLuint program;  // the program it was drawn with, whose vertex stage placed it
+    bool cull;
+    GLenum frontFace;
+};
+constexpr int kD3DOwedDepthDrawCapacity = 16;
+constexpr int kD3DOwedDepthVertexCapacity = 1024;
+
 // Dirty bits: which groups of Direct3D state have changed since the last draw.
 enum D3D8Dirty : uint32_t {
     DirtyProgram = 1u << 0,    // a state that selects the shaders
@@ -230,6 +244,16 @@ struct D3D8Device final : public IDirect3DDevice8 {
     GLuint sampler;       // stage 0's filters and addressing
     D3D8SamplerShadow samplerState;
     D3D8GlShadow gl;
+    // What is owed to the depth buffer, made before anything could tell it missing (draw.cpp),
+    // dropped when the whole depth buffer is cleared or made again: a clear of all of it to
+    // owedDepthClearValue, then depth writes, oldest first, with the positions (x, y, z, rhw)
+    // they were drawn at.
+    bool owedDepthClear;
+    float owedDepthClearValue;
+    D3D8OwedDepthDraw owedDepthDraws[kD3DOwedDepthDrawCapacity];
+    int owedDepthDrawCount;
+    float owedDepthPositions[kD3DOwedDepthVertexCapacity][4];
+    int owedDepthVertexCount;
 
     // Live resources, to be cut loose when the device goes.
     D3D8Texture* textureList;
@@ -325,6 +349,18 @@ bool StatesVertexLayout(DWORD fvf, D3D8VertexLayout* layout);
 UINT StatesVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);
 GLenum StatesPrimitiveMode(D3DPRIMITIVETYPE type);
 
+// draw.cpp: what is owed to the depth buffer: a clear of all of it, and the depth writes of
+// draws whose depth test was left out. Pay makes them now, before something that could tell
+// them missing (a depth-tested draw, a clear of part of the depth buffer); Forget drops them,
+// the whole depth buffer being about to be written over.
+void DrawPayOwedDepth(D3D8Device* device);
+inline void DrawForgetOwedDepth(D3D8Device* device)
+{
+    device->owedDepthClear = false;
+    device->owedDepthDrawCount = 0;
+    device->owedDepthVertexCount = 0;
+}
+
 // shaders.cpp: the program for the device's current states (built on first use).
 D3D8Program* ShadersProgramFor(D3D8Device* device);
 void ShadersReleaseAll(D3D8Device* device);
@@ -370,8 +406,10 @@ bool ResizeOrFail(Vector* vector, size_t count)
 // Whether the device is to draw plainly (D3DTestDrawPlainly): every state the Direct3D state
 // asks for reaches OpenGL, even where leaving it out cannot change a pixel.
 bool TestDrawPlainly(void);
-// Counts a draw, blended by OpenGL or not.
-void TestNoteDraw(bool blended);
+// Counts a draw, blended by OpenGL or not, depth-tested by OpenGL or not.
+void TestNoteDraw(bool blended, bool depthTestLeftOut);
+// Counts a clear of the whole depth buffer whose making was put off.
+void TestNoteDepthClearLeftOut(void);
 bool TestTakeCreateDeviceFailure(D3DDEVTYPE type, DWORD behaviorFlags);
 bool TestDirect3DCreateFails(void);
 bool TestTakeResetFailure(void);

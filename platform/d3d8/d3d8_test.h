@@ -69,6 +69,12 @@ void D3DTestDrawPlainly(bool plain);
 // Draws made so far over all devices, and those of them OpenGL drew with blending on.
 int D3DTestDrawCount(void);
 int D3DTestBlendedDrawCount(void);
+// Draws made so far whose depth test OpenGL was spared (every fragment would have passed it),
+// their depth writes made later, before anything could see them missing.
+int D3DTestDepthLeftOutDrawCount(void);
+// Clears of the whole depth buffer made so far whose making was put off until a draw could
+// see the depth buffer (never, if the next such clear came first).
+int D3DTestDepthClearLeftOutCount(void);
 
 // Back to no hook, no allocation limit, no requested failures, fonts visible, lean drawing,
 // call and draw counts 0. Live counts are not touched (they follow the objects).

@@ -65,13 +65,13 @@ void UploadConstants(D3D8Device* device, D3D8Program* program)
     program->constantSerial = device->constantSerial;
 }
 
-void ApplyFixed(D3D8Device* device)
+// Without a depth buffer, or with z off, neither test nor writes happen; a draw whose test
+// is left out has neither either (its writes are owed).
+void ApplyDepth(D3D8Device* device, bool leftOut)
 {
     const DWORD* rs = device->renderStates;
     D3D8GlShadow& gl = device->gl;
-
-    // Without a depth buffer, or with z off, neither test nor writes happen.
-    bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && device->hasDepth;
+    bool depthTest = rs[D3DRS_ZENABLE] != D3DZB_FALSE && device->hasDepth && !leftOut;
     if (!gl.valid || depthTest != gl.depthTest) {
         if (depthTest) {
             glEnable(GL_DEPTH_TEST);
@@ -92,6 +92,12 @@ void ApplyFixed(D3D8Device* device)
             gl.depthMask = mask;
         }
     }
+}
+
+void ApplyFixed(D3D8Device* device)
+{
+    const DWORD* rs = device->renderStates;
+    D3D8GlShadow& gl = device->gl;
 
     // Culling by the winding seen on screen: OpenGL's window y runs up where Direct3D's runs
     // down, but both keep the picture's orientation, so the windings match as seen.
@@ -154,6 +160,57 @@ struct VertexSpan {
     UINT stride;
     D3D8VertexBuffer* buffer;
 };
+
+// Whether OpenGL can be spared the draw's depth test, because every fragment passes it:
+// filled pre-transformed triangles whose every vertex lies at depth 0 (at a sane place, so
+// that clipping leaves the depth 0) land at depth 0 throughout, and no depth a buffer holds
+// (0 to 1) is less, so LESSEQUAL and ALWAYS pass everywhere. No fragment may be discarded
+// (the alpha test), so that the depth writes cover exactly what the triangles do; those are
+// owed and made later by drawing the same positions with the same program, when there is
+// room to keep them.
+bool DepthTestLeftOut(const D3D8Device* device, const VertexSpan& span, D3DPRIMITIVETYPE type)
+{
+    const DWORD* rs = device->renderStates;
+    if (TestDrawPlainly() || !device->hasDepth || rs[D3DRS_ZENABLE] != D3DZB_TRUE || !device->layout.pretransformed ||
+        (rs[D3DRS_ZFUNC] != D3DCMP_LESSEQUAL && rs[D3DRS_ZFUNC] != D3DCMP_ALWAYS) ||
+        rs[D3DRS_FILLMODE] != D3DFILL_SOLID || (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)) {
+        return false;
+    }
+    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN) {
+        return false;
+    }
+    if (rs[D3DRS_ZWRITEENABLE] && (device->owedDepthDrawCount == kD3DOwedDepthDrawCapacity ||
+                                   span.count > UINT(kD3DOwedDepthVertexCapacity - device->owedDepthVertexCount))) {
+        return false;
+    }
+    for (UINT i = 0; i < span.count; ++i) {
+        float p[4];
+        std::memcpy(p, span.bytes + size_t(span.first + i) * span.stride, sizeof p);
+        // x and y within a screen's guard band, 1/w well away from zero and infinity.
+        bool placed = p[0] >= -65536.0f && p[0] <= 65536.0f && p[1] >= -65536.0f && p[1] <= 65536.0f &&
+                      p[3] >= 1.0f / 65536.0f && p[3] <= 65536.0f;
+        if (p[2] != 0.0f || !placed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Keeps what it takes to make a left-out draw's depth writes later.
+void OweDepth(D3D8Device* device, const VertexSpan& span, D3DPRIMITIVETYPE type)
+{
+    D3D8OwedDepthDraw& owed = device->owedDepthDraws[device->owedDepthDrawCount++];
+    owed.mode = StatesPrimitiveMode(type);
+    owed.first = device->owedDepthVertexCount;
+    owed.count = int(span.count);
+    owed.program = device->currentProgram->program;
+    owed.cull = device->gl.cull;
+    owed.frontFace = device->gl.frontFace;
+    for (UINT i = 0; i < span.count; ++i) {
+        std::memcpy(device->owedDepthPositions[device->owedDepthVertexCount++],
+                    span.bytes + size_t(span.first + i) * span.stride, 4 * sizeof(float));
+    }
+}
 
 // Whether every vertex of the span has diffuse alpha 255 (without a diffuse colour, every
 // vertex is opaque white).
@@ -241,7 +298,7 @@ bool FragmentAlphaIsOne(const D3D8Device* device, const VertexSpan& span)
 // Blending as the render states ask, except where it cannot change a pixel: source times one
 // plus destination times zero, or source alpha over the destination when every fragment's
 // alpha is 1 (then each channel is s * 1 + d * 0 = s, alpha included).
-void ApplyBlend(D3D8Device* device, const VertexSpan& span)
+void ApplyBlend(D3D8Device* device, const VertexSpan& span, bool depthLeftOut)
 {
     const DWORD* rs = device->renderStates;
     D3D8GlShadow& gl = device->gl;
@@ -256,7 +313,7 @@ void ApplyBlend(D3D8Device* device, const VertexSpan& span)
             blend = false;
         }
     }
-    TestNoteDraw(blend);
+    TestNoteDraw(blend, depthLeftOut);
     if (!gl.valid || blend != gl.blend) {
         if (blend) {
             glEnable(GL_BLEND);
@@ -358,11 +415,16 @@ void ApplySampler(D3D8Device* device)
     }
 }
 
-// Everything a draw needs: program, uniforms, fixed states, blending, sampler, texture.
-bool PrepareDraw(D3D8Device* device, const VertexSpan& span)
+// Everything a draw needs: program, uniforms, fixed states, depth, blending, sampler, texture.
+bool PrepareDraw(D3D8Device* device, const VertexSpan& span, D3DPRIMITIVETYPE type)
 {
     DeviceMakeCurrent(device);
     D3D8GlShadow& gl = device->gl;
+    bool depthLeftOut = DepthTestLeftOut(device, span, type);
+    bool depthUsed = device->renderStates[D3DRS_ZENABLE] != D3DZB_FALSE && device->hasDepth;
+    if (depthUsed && !depthLeftOut && (device->owedDepthClear || device->owedDepthDrawCount > 0)) {
+        DrawPayOwedDepth(device);
+    }
     uint32_t dirty = device->dirty;
     if (dirty & DirtyProgram) {
         D3D8Program* program = ShadersProgramFor(device);
@@ -397,8 +459,9 @@ bool PrepareDraw(D3D8Device* device, const VertexSpan& span)
     if ((dirty & DirtyFixed) || !gl.valid) {
         ApplyFixed(device);
     }
-    // Whether blending can be left out depends on the texture and the vertices as well.
-    ApplyBlend(device, span);
+    // Whether the depth test and blending can be left out depends on the vertices as well.
+    ApplyDepth(device, depthLeftOut);
+    ApplyBlend(device, span, depthLeftOut);
     if ((dirty & DirtySampler) || !gl.valid) {
         ApplySampler(device);
     }
@@ -424,6 +487,9 @@ bool PrepareDraw(D3D8Device* device, const VertexSpan& span)
         gl.valid = true;
     }
     device->dirty = 0;
+    if (depthLeftOut && device->renderStates[D3DRS_ZWRITEENABLE]) {
+        OweDepth(device, span, type);
+    }
     return true;
 }
 
@@ -478,6 +544,50 @@ void SetVertexSource(D3D8Device* device, GLuint buffer, const BYTE* base, UINT s
 
 }  // namespace
 
+// What is owed to the depth buffer: the clear, then each owed draw's depth writes, made by
+// drawing its positions again with its program and culling, colour writes off and the depth
+// test passing all, which covers the very pixels it covered and writes the depth 0 it had.
+// OpenGL's state is then unknown to the device.
+void DrawPayOwedDepth(D3D8Device* device)
+{
+    if (!device->owedDepthClear && device->owedDepthDrawCount == 0) {
+        return;
+    }
+    DeviceMakeCurrent(device);
+    glBindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
+    glViewport(0, 0, device->backWidth, device->backHeight);
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (device->owedDepthClear) {
+        glClearDepth(double(device->owedDepthClearValue));
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(kAttribPosition);
+    glDisableVertexAttribArray(kAttribDiffuse);
+    glDisableVertexAttribArray(kAttribTexCoord);
+    glVertexAttribPointer(kAttribPosition, 4, GL_FLOAT, GL_FALSE, GLsizei(4 * sizeof(float)),
+                          device->owedDepthPositions);
+    for (int i = 0; i < device->owedDepthDrawCount; ++i) {
+        const D3D8OwedDepthDraw& owed = device->owedDepthDraws[i];
+        glUseProgram(owed.program);
+        if (owed.cull) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(owed.frontFace);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        glDrawArrays(owed.mode, GLint(owed.first), GLsizei(owed.count));
+    }
+    DrawForgetOwedDepth(device);
+    DeviceForgetGlState(device);
+}
+
 HRESULT WINAPI D3D8Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
 {
     UINT count = StatesVertexCount(PrimitiveType, PrimitiveCount);
@@ -491,7 +601,7 @@ HRESULT WINAPI D3D8Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT St
         return D3DERR_INVALIDCALL;
     }
     VertexSpan span = {stream->bytes.data(), StartVertex, count, streamStride, stream};
-    if (!PrepareDraw(this, span)) {
+    if (!PrepareDraw(this, span, PrimitiveType)) {
         return D3DERR_DRIVERINTERNALERROR;
     }
     SetVertexSource(this, stream->glBuffer, nullptr, streamStride);
@@ -514,7 +624,7 @@ HRESULT WINAPI D3D8Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT 
         old->Release();
     }
     VertexSpan span = {static_cast<const BYTE*>(pVertexStreamZeroData), 0, count, VertexStreamZeroStride, nullptr};
-    if (!PrepareDraw(this, span)) {
+    if (!PrepareDraw(this, span, PrimitiveType)) {
         return D3DERR_DRIVERINTERNALERROR;
     }
     SetVertexSource(this, 0, static_cast<const BYTE*>(pVertexStreamZeroData), VertexStreamZeroStride);

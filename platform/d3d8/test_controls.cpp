@@ -25,8 +25,10 @@ struct Controls {
     bool drawPlainly;
     int drawCount;
     int blendedDrawCount;
+    int depthLeftOutDrawCount;
+    int depthClearLeftOutCount;
 };
-Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0, 0, false, 0, 0};
+Controls controls = {nullptr, nullptr, false, 0, 0, 0, false, 0, 0, 0, false, 0, 0, 0, 0};
 
 // CreateDevice attempts seen since the last reset of the controls, oldest first.
 constexpr int kCallRecordCapacity = 64;
@@ -213,7 +215,7 @@ void D3DTestHideFonts(bool hide)
 void D3DTestResetControls(void)
 {
     uint32_t generation = controls.lossGeneration;  // devices keep what they have seen
-    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0, 0, false, 0, 0};
+    controls = Controls{nullptr, nullptr, false, 0, 0, generation, false, 0, 0, 0, false, 0, 0, 0, 0};
     createDeviceCallCount = 0;
 }
 
@@ -291,10 +293,26 @@ int D3DTestBlendedDrawCount(void)
     return controls.blendedDrawCount;
 }
 
-void TestNoteDraw(bool blended)
+int D3DTestDepthLeftOutDrawCount(void)
+{
+    return controls.depthLeftOutDrawCount;
+}
+
+int D3DTestDepthClearLeftOutCount(void)
+{
+    return controls.depthClearLeftOutCount;
+}
+
+void TestNoteDepthClearLeftOut(void)
+{
+    ++controls.depthClearLeftOutCount;
+}
+
+void TestNoteDraw(bool blended, bool depthTestLeftOut)
 {
     ++controls.drawCount;
     controls.blendedDrawCount += blended ? 1 : 0;
+    controls.depthLeftOutDrawCount += depthTestLeftOut ? 1 : 0;
 }
 
 bool TestFontsHidden(void)

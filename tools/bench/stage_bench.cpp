@@ -115,4 +115,31 @@ void BM_Stage4Frame(benchmark::State& state)
 }
 BENCHMARK(BM_Stage4Frame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One whole frame of the title screen (its picture over the whole screen, two lines of text),
+// plainly or leanly as above: the process's CPU time per frame is what the title costs.
+void BM_TitleFrame(benchmark::State& state)
+{
+    if (!StartGameOnce()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    D3DTestDrawPlainly(state.range(0) != 0);
+    BYTE keys[256];
+    std::memset(keys, 0, sizeof keys);
+    ScriptedSetKeyTable(keys);
+    gameState = StateTitle;
+    const int drawsStart = D3DTestDrawCount();
+    const int untestedStart = D3DTestDepthLeftOutDrawCount();
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        RunFrame();
+    }
+    const double frames = double(state.iterations());
+    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / frames;
+    state.counters["draws"] = double(D3DTestDrawCount() - drawsStart) / frames;
+    state.counters["depth_untested_draws"] = double(D3DTestDepthLeftOutDrawCount() - untestedStart) / frames;
+    D3DTestDrawPlainly(false);
+}
+BENCHMARK(BM_TitleFrame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
