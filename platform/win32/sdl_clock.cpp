@@ -17,14 +17,15 @@ namespace {
 // A sleep now and then wakes late, by up to half a millisecond; that only matters in the
 // millisecond before the one a poll waits for. A poll run ends where the caller goes on to other
 // work, seen as a pause between two reads; a caller that waits periodically (a frame every 30 ms)
-// ends its runs a period apart, so the clock predicts the next end from the last two and does
-// not sleep in the kAwakeMilliseconds before it. Without a prediction it sleeps as above.
-constexpr Uint64 kWakeBeforeNs = 60000;      // how early the sleep ends, for the timer's lateness
-constexpr Uint64 kShortestSleepNs = 100000;  // below this, polling is cheaper than a sleep
+// ends its runs a period apart, so the clock predicts the next end from the last two, and in the
+// millisecond before it sleeps only until kWakeBeforeEndNs before that millisecond's end. Without
+// a prediction it sleeps as above.
+constexpr Uint64 kWakeBeforeNs = 60000;      // how early a sleep ends, for the timer's lateness
+constexpr Uint64 kWakeBeforeEndNs = 300000;  // the same in the millisecond before a predicted end
+constexpr Uint64 kShortestSleepNs = 40000;   // a shorter sleep costs more than polling
 constexpr int kReadsBeforeSleeping = 2;      // reads of one millisecond that never sleep
 constexpr Uint64 kPauseNs = 200000;          // a pause this long between reads ends a poll run
 constexpr Uint64 kLongestPeriod = 1000;      // ms; runs further apart predict nothing
-constexpr Uint64 kAwakeMilliseconds = 1;     // ms before a predicted end that are not slept in
 
 Uint64 lastMillisecond = ~Uint64(0);  // the millisecond of the latest read, in 64 bits
 int readsOfLastMillisecond;           // how many reads in a row have seen it
@@ -32,9 +33,11 @@ Uint64 lastReturnTicks;               // the counter when the latest read return
 Uint64 lastRunEnd;                    // the millisecond the latest poll run ended in (0: none)
 Uint64 runEndBefore;                  // the one before it (0: none)
 
-// The milliseconds (32-bit counts) the latest sleeps began in, for the tests; a ring.
+// The latest sleeps, for the tests, in a ring: the millisecond (32-bit count) each began in and
+// how long before that millisecond's end it was to end, in ns.
 constexpr int kSleepRecordSize = 128;
 DWORD sleptMilliseconds[kSleepRecordSize];
+Uint64 sleepMarginsNs[kSleepRecordSize];
 int sleepCount;  // sleeps since the start, the ring's next slot modulo its size
 
 Uint64 Frequency()
@@ -54,22 +57,22 @@ void SleepNanoseconds(Uint64 ns)
     nanosleep(&span, nullptr);
 }
 
-// Whether the clock may sleep in this millisecond: not in the last ones before the end of the
-// next poll run, when the runs so far predict one.
-bool MaySleepIn(Uint64 millisecond)
+// How long before this millisecond's end a sleep in it must end, in ns: longer in the
+// millisecond before the end of the next poll run, when the runs so far predict one.
+Uint64 WakeBeforeIn(Uint64 millisecond)
 {
     if (lastRunEnd == 0 || runEndBefore == 0 || lastRunEnd <= runEndBefore) {
-        return true;
+        return kWakeBeforeNs;
     }
     const Uint64 period = lastRunEnd - runEndBefore;
     if (period > kLongestPeriod) {
-        return true;
+        return kWakeBeforeNs;
     }
     Uint64 predicted = lastRunEnd + period;
     while (predicted < millisecond) {
         predicted += period;  // the caller went on polling past the prediction: the next one
     }
-    return predicted - millisecond > kAwakeMilliseconds || predicted == millisecond;
+    return predicted - millisecond == 1 ? kWakeBeforeEndNs : kWakeBeforeNs;
 }
 
 Uint64 Now()
@@ -79,15 +82,17 @@ Uint64 Now()
 
 }  // namespace
 
-int Win32ClockSleptIn(DWORD millisecond)
+int Win32ClockSleepMarginIn(DWORD millisecond)
 {
     const int recorded = sleepCount < kSleepRecordSize ? sleepCount : kSleepRecordSize;
+    int margin = -1;
     for (int i = 0; i < recorded; i++) {
-        if (sleptMilliseconds[i] == millisecond) {
-            return 1;
+        const int us = int(sleepMarginsNs[i] / 1000u);
+        if (sleptMilliseconds[i] == millisecond && (margin < 0 || us < margin)) {
+            margin = us;
         }
     }
-    return 0;
+    return margin;
 }
 
 DWORD WINAPI timeGetTime(void)
@@ -109,13 +114,15 @@ DWORD WINAPI timeGetTime(void)
         return DWORD(millisecond);
     }
     readsOfLastMillisecond++;
-    if (readsOfLastMillisecond > kReadsBeforeSleeping && MaySleepIn(millisecond)) {
+    if (readsOfLastMillisecond > kReadsBeforeSleeping) {
         const Uint64 left = (millisecond + 1) * ticksPerMillisecond - ticks;
         const Uint64 leftNs = left * 1000000000u / frequency;
-        if (leftNs > kShortestSleepNs) {
+        const Uint64 wakeBeforeNs = WakeBeforeIn(millisecond);
+        if (leftNs > wakeBeforeNs + kShortestSleepNs) {
             sleptMilliseconds[sleepCount % kSleepRecordSize] = DWORD(millisecond);
+            sleepMarginsNs[sleepCount % kSleepRecordSize] = wakeBeforeNs;
             sleepCount++;
-            SleepNanoseconds(leftNs - kWakeBeforeNs);
+            SleepNanoseconds(leftNs - wakeBeforeNs);
             ticks = Now();
             millisecond = ticks / ticksPerMillisecond;
             if (millisecond != lastMillisecond) {

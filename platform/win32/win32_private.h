@@ -118,9 +118,10 @@ void Win32UpdatePads(void);                  // each pad's keys as it stands, af
 void Win32PadsLoseFocus(void);               // what the pads hold is let go; held on, it stays up
 void Win32ClosePads(void);
 void Win32ReapplyPadKeys(void);  // after a message box: the pads' keys back into the table
-// SDL backend (sdl_clock.cpp), for the tests: 1 when one of the clock's latest 128 sleeps began
-// in this millisecond, else 0.
-int Win32ClockSleptIn(DWORD millisecond);
+// SDL backend (sdl_clock.cpp), for the tests: of the clock's latest 128 sleeps, those begun in
+// this millisecond: how many microseconds before its end the earliest-ending one was to end
+// (the clock stays awake from then on), or -1 when none began in it.
+int Win32ClockSleepMarginIn(DWORD millisecond);
 
 // The pads' millisecond clock (Back held for a second); SDL's tick count unless a test sets
 // another. Null restores SDL's.

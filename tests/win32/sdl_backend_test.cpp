@@ -334,11 +334,11 @@ TEST(SdlClock, PolledReadsAreTheExactMillisecond)
 
 // The game's periodic wait: a frame's work (a 2 ms pause) and then a poll until 30 ms have passed
 // since the previous wait ended. Every read is still exact and never goes back; once two waits
-// have shown the period, the clock does not sleep in the millisecond before the awaited one
-// (where a late wake would make the wait end late) yet still sleeps earlier in the wait. A
-// thread taken off the processor may mislead the prediction for a frame or two, so most
-// frames, not all, are asked for.
-TEST(SdlClock, PeriodicWaitsAreNotSleptOnBeforeTheirEnd)
+// have shown the period, the clock is awake for the last 0.3 ms before the awaited millisecond
+// (where a late wake would make the wait end late) and sleeps closer to each millisecond's end
+// earlier in the wait. A thread taken off the processor may mislead the prediction for a frame
+// or two, so most frames, not all, are asked for.
+TEST(SdlClock, PeriodicWaitsAreAwakeForTheLastMomentsBeforeTheirEnd)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
     const Uint64 perMillisecond = SDL_GetPerformanceFrequency() / 1000;
@@ -369,8 +369,13 @@ TEST(SdlClock, PeriodicWaitsAreNotSleptOnBeforeTheirEnd)
         ASSERT_LE(before, following);
         ASSERT_LE(following, after);
         if (frame >= 2) {
-            awakeBeforeEnd += Win32ClockSleptIn(awaited - 1) == 0 ? 1 : 0;
-            sleptEarlier += Win32ClockSleptIn(awaited - 10) + Win32ClockSleptIn(awaited - 20) > 0 ? 1 : 0;
+            // Before the awaited millisecond: no sleep, or one ending 0.3 ms before it; earlier,
+            // sleeps until the last 60 us of a millisecond.
+            const int marginBeforeEnd = Win32ClockSleepMarginIn(awaited - 1);
+            awakeBeforeEnd += marginBeforeEnd < 0 || marginBeforeEnd >= 300 ? 1 : 0;
+            const int margin10 = Win32ClockSleepMarginIn(awaited - 10);
+            const int margin20 = Win32ClockSleepMarginIn(awaited - 20);
+            sleptEarlier += (margin10 >= 0 && margin10 < 300) || (margin20 >= 0 && margin20 < 300) ? 1 : 0;
         }
         lastFrameTime = following;
     }
