@@ -63,7 +63,7 @@ int Win32RendererThreads(int shownWidth, int shownHeight, int displayWidth, int 
     const long long forDisplay =
         (pixels(displayWidth, displayHeight) + kDisplayPixelsPerThread - 1) / kDisplayPixelsPerThread;
     threads = threads < forDisplay ? forDisplay : threads;
-    threads = threads < 2 ? 2 : threads;
+    threads = threads < 1 ? 1 : threads;
     long long most = processors < 1 ? 1 : processors;
     return int(threads < most ? threads : most);
 }

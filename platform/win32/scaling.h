@@ -28,5 +28,6 @@ Win32PictureFit Win32FitPicture(int pictureWidth, int pictureHeight, int screenW
 // The threads a software renderer is given for a window shown at this size on a display of that
 // size: one for every 640 by 480 pixels shown, and enough for the window gone fullscreen (one for
 // every 1024 by 768 pixels of the display: a fullscreen picture is scaled in about a third of a
-// frame), rounded up, at least 2, at most the processor count (at least 1).
+// frame), rounded up, at least 1, at most the processor count. One thread draws a 640 by 480
+// picture for less than two, which spend more on handing it between them.
 int Win32RendererThreads(int shownWidth, int shownHeight, int displayWidth, int displayHeight, int processors);

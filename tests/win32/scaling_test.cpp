@@ -88,9 +88,11 @@ TEST(RendererThreads, EnoughForTheWindowShownAndForItsDisplay)
         int threads;
     };
     const Case cases[] = {
-        {"640 by 480 at scale 1 on 1024 by 768", 640, 480, 1024, 768, 15, 2},
-        {"a smaller window", 320, 240, 1024, 768, 15, 2},
-        {"no size, no display", 0, 0, 0, 0, 15, 2},
+        {"640 by 480 at scale 1 on 1024 by 768", 640, 480, 1024, 768, 15, 1},
+        {"a smaller window", 320, 240, 1024, 768, 15, 1},
+        {"a hair over 640 by 480", 641, 480, 1024, 768, 15, 2},
+        {"a display a hair over 1024 by 768", 640, 480, 1025, 768, 15, 2},
+        {"no size, no display", 0, 0, 0, 0, 15, 1},
         {"a hair over 640 by 480 by 2", 1280, 481, 1280, 1024, 15, 3},
         {"scale 2", 1280, 960, 1920, 1080, 15, 4},
         {"640 by 480 on 1920 by 1080: enough to go fullscreen", 640, 480, 1920, 1080, 15, 3},
