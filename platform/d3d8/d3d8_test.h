@@ -62,9 +62,10 @@ void D3DTestHideFonts(bool hide);
 void D3DTestFailAllocationsAbove(size_t bytes);
 
 // Makes every device draw plainly: each state the Direct3D state asks for reaches OpenGL as
-// asked (blending included where it cannot change a pixel, sampler and clear values set again
-// though unchanged), so that a test can compare its frames with those of the usual lean
-// drawing. Takes effect at the next draw or clear.
+// asked (blending included where it cannot change a pixel, depth clears made and depth tests
+// kept where no draw could tell, sampler and clear values set again though unchanged), so that a
+// test can compare its frames with those of the usual lean drawing. Takes effect at the next
+// draw or clear.
 void D3DTestDrawPlainly(bool plain);
 // Draws made so far over all devices, and those of them OpenGL drew with blending on.
 int D3DTestDrawCount(void);
