@@ -335,9 +335,14 @@ inline EndsFound TestEnds(const ExaminedGroup& group, __m128 px, __m128 py, __m1
 {
     unsigned topInside, topOutside, bottomInside, bottomOutside;
     TestFourFaces(group.faces[0], px, py, pz, &topInside, &topOutside);
-    TestFourFaces(group.faces[1], px, py, pz, &bottomInside, &bottomOutside);
     topInside &= group.quick[0];
     topOutside &= group.quick[0];
+    if ((topOutside & group.lanes) == group.lanes) {
+        // Outside face 0 of every block of the group (a point on or above a row of floors):
+        // face 1 decides nothing.
+        return EndsFound{topOutside, 0, 0};
+    }
+    TestFourFaces(group.faces[1], px, py, pz, &bottomInside, &bottomOutside);
     bottomInside &= group.quick[1];
     bottomOutside &= group.quick[1];
     return EndsFound{topOutside, topInside & bottomOutside, topInside & bottomInside};

@@ -92,6 +92,25 @@ void PutRandomBlocks(std::mt19937& random, int count)
     BuildCollision();
 }
 
+// Rows of floor tiles sharing the plane of their tops (at height 0, as stages are built), some
+// tilted a hair, and pillars standing on them: points on and above the floors are outside the
+// top of every tile of a group at once.
+void PutFloors(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<float> hair(-1e-4f, 1e-4f);
+    std::memset(blocks, 0, sizeof blocks);
+    for (int b = 0; b < count; b++) {
+        const float x = -3.0f + 1.5f * float(b % 4), z = -3.0f + 1.5f * float((b / 4) % 4);
+        Block block = b < 16 ? BoxBlock(D3DXVECTOR3(x, -1.0f, z), D3DXVECTOR3(x + 1.5f, 0.0f, z + 1.5f))
+                             : BoxBlock(D3DXVECTOR3(x + 0.5f, -1.0f, z + 0.5f), D3DXVECTOR3(x + 0.8f, 1.0f, z + 0.8f));
+        if (random() % 4 == 0) {
+            block.cornerY[int(random() % 4u)] += hair(random) * 10.0f;
+        }
+        blocks[b] = block;
+    }
+    BuildCollision();
+}
+
 // Points where the quick tests cannot decide as well as where they can: on face planes and a
 // hair from them, at and around face centres, on and near the normal lines, near corners, very
 // near and very far, anywhere.
@@ -155,8 +174,13 @@ TEST(FaceTests, QueriesEqualTheArcCosineForm)
     for (int world = 0; world < 60; world++) {
         // Mostly small worlds; every tenth fills all 100 slots, so that every quadrant list has
         // full groups of four and a part-filled last one.
-        const int count = world % 10 == 9 ? kMaxBlocks : 4 + int(random() % 12u);
-        PutRandomBlocks(random, count);
+        int count = world % 10 == 9 ? kMaxBlocks : 4 + int(random() % 12u);
+        if (world % 10 == 4) {
+            count = 16 + int(random() % 9u);
+            PutFloors(random, count);
+        } else {
+            PutRandomBlocks(random, count);
+        }
         for (int i = 0; i < 3000; i++) {
             const D3DXVECTOR3 p = RandomPoint(random, count);
             ASSERT_EQ(IsPointInBlock(p.x, p.y, p.z), LiteralIsPointInBlock(p.x, p.y, p.z))
