@@ -93,12 +93,12 @@ QuickFaceBlock quickFaceBlocks[kMaxBlocks];  // owned here, rebuilt with the col
 
 // The blocks that IsPointInBlock and FindBlockAt examine for a point of each quadrant code, in
 // index order (active, of that quadrant or mixed, and able to hold a point), four to a group
-// with their faces 0 and 1 side by side: the top and the bottom of most blocks, which settle
-// most points before the sides. Rebuilt by PrepareFaceTests from the tables as they then stand.
+// with each face of the four side by side: faces 0 and 1 first, the top and the bottom of most
+// blocks, which settle most points; then the sides of the blocks whose ends hold the point. Rebuilt by PrepareFaceTests from the tables as they then stand.
 struct ExaminedGroup {
-    FaceLanes faces[2];  // face 0 of the four blocks, then face 1
+    FaceLanes faces[6];  // face f of the four blocks
     int16_t block[4];
-    uint8_t quick[2];  // bit lane: that block's face 0 (1) may be decided by the quick tests
+    uint8_t quick[6];  // bit lane: that block's face f may be decided by the quick tests
     uint8_t lanes;     // bit lane: the lane holds a block
 };
 constexpr int kMaxExaminedGroups = (kMaxBlocks + 3) / 4;
@@ -314,7 +314,7 @@ void PrepareFaceTests(void)
             examinedCount[code]++;
             group.block[lane] = int16_t(block);
             group.lanes = uint8_t(group.lanes | (1u << lane));
-            for (int face = 0; face < 2; face++) {
+            for (int face = 0; face < 6; face++) {
                 SetLane(&group.faces[face], lane, faceNormals[block][face], faceCenters[block][face]);
                 group.quick[face] = uint8_t(group.quick[face] | (((q.quickFaces >> face) & 1u) << lane));
             }
@@ -348,6 +348,49 @@ inline EndsFound TestEnds(const ExaminedGroup& group, __m128 px, __m128 py, __m1
     return EndsFound{topOutside, topInside & bottomOutside, topInside & bottomInside};
 }
 
+// The sides, faces 2..5 in order, of the group's lanes in `need` (those inside both ends): a
+// lane outside a side, and inside every side before it, has that side as its first outside
+// face; a lane inside all four lies in its block (-1). Those lanes are returned, their faces in
+// first[lane]; a lane the float test leaves open on a face it reaches goes to its own test.
+inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, __m128 py, __m128 pz,
+                          int8_t (&first)[4])
+{
+    unsigned insideSoFar = need;
+    unsigned settled = 0;
+    for (int face = 2; face < 6 && insideSoFar != 0; face++) {
+        unsigned inside, outside;
+        TestFourFaces(group.faces[face], px, py, pz, &inside, &outside);
+        const unsigned outsideHere = insideSoFar & outside & group.quick[face];
+        for (unsigned lanes = outsideHere; lanes != 0; lanes &= lanes - 1) {
+            first[std::countr_zero(lanes)] = int8_t(face);
+        }
+        settled |= outsideHere;
+        insideSoFar &= inside & group.quick[face];
+    }
+    for (unsigned lanes = insideSoFar; lanes != 0; lanes &= lanes - 1) {
+        first[std::countr_zero(lanes)] = -1;
+    }
+    return settled | insideSoFar;
+}
+
+// The first outside face of each lane the ends leave open, in lane order: from the group's side
+// test where it settles the lane, else from the lane's own.
+struct OpenLanes {
+    int8_t first[4];
+    unsigned settled;
+};
+
+inline OpenLanes TestOpenLanes(const ExaminedGroup& group, const EndsFound& ends, unsigned open, __m128 px, __m128 py,
+                               __m128 pz)
+{
+    OpenLanes lanes;
+    lanes.settled = 0;
+    if ((open & ends.insideEnds) != 0) {
+        lanes.settled = TestSides(group, open & ends.insideEnds, px, py, pz, lanes.first);
+    }
+    return lanes;
+}
+
 int IsPointInBlock(float x, float y, float z)
 {
     const int8_t code = QuadrantOf(x, z);
@@ -355,9 +398,15 @@ int IsPointInBlock(float x, float y, float z)
     for (int g = 0; g < examinedGroupCount[code]; g++) {
         const ExaminedGroup& group = examinedGroups[code][g];
         const EndsFound ends = TestEnds(group, px, py, pz);
-        for (unsigned open = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom); open != 0; open &= open - 1) {
+        const unsigned openLanes = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom);
+        const OpenLanes sides = TestOpenLanes(group, ends, openLanes, px, py, pz);
+        for (unsigned open = openLanes; open != 0; open &= open - 1) {
             const int lane = std::countr_zero(open);
-            if (FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z) < 0) {
+            const int outside =
+                ((sides.settled >> lane) & 1u) != 0
+                    ? sides.first[lane]
+                    : FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z);
+            if (outside < 0) {
                 return 1;
             }
         }
@@ -376,10 +425,14 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
         // every lane before that one is outside its block, and only those record their face.
         unsigned recorded = group.lanes;
         int found = -1;
-        for (unsigned open = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom); open != 0; open &= open - 1) {
+        const unsigned openLanes = group.lanes & ~(ends.firstIsTop | ends.firstIsBottom);
+        const OpenLanes sides = TestOpenLanes(group, ends, openLanes, px, py, pz);
+        for (unsigned open = openLanes; open != 0; open &= open - 1) {
             const int lane = std::countr_zero(open);
             const int block = group.block[lane];
-            const int outside = FirstOutsideFaceAfterEnds(block, lane, 0, 0, ends.insideEnds, x, y, z);
+            const int outside = ((sides.settled >> lane) & 1u) != 0
+                                    ? sides.first[lane]
+                                    : FirstOutsideFaceAfterEnds(block, lane, 0, 0, ends.insideEnds, x, y, z);
             if (outside < 0) {
                 recorded &= (1u << lane) - 1;
                 found = block;
