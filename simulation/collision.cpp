@@ -352,8 +352,7 @@ inline EndsFound TestEnds(const ExaminedGroup& group, __m128 px, __m128 py, __m1
 // lane outside a side, and inside every side before it, has that side as its first outside
 // face; a lane inside all four lies in its block (-1). Those lanes are returned, their faces in
 // first[lane]; a lane the float test leaves open on a face it reaches goes to its own test.
-inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, __m128 py, __m128 pz,
-                          int8_t (&first)[4])
+inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, __m128 py, __m128 pz, uint32_t* first)
 {
     unsigned insideSoFar = need;
     unsigned settled = 0;
@@ -362,13 +361,13 @@ inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, 
         TestFourFaces(group.faces[face], px, py, pz, &inside, &outside);
         const unsigned outsideHere = insideSoFar & outside & group.quick[face];
         for (unsigned lanes = outsideHere; lanes != 0; lanes &= lanes - 1) {
-            first[std::countr_zero(lanes)] = int8_t(face);
+            *first |= uint32_t(face) << (8 * std::countr_zero(lanes));
         }
         settled |= outsideHere;
         insideSoFar &= inside & group.quick[face];
     }
     for (unsigned lanes = insideSoFar; lanes != 0; lanes &= lanes - 1) {
-        first[std::countr_zero(lanes)] = -1;
+        *first |= 0xFFu << (8 * std::countr_zero(lanes));
     }
     return settled | insideSoFar;
 }
@@ -376,17 +375,20 @@ inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, 
 // The first outside face of each lane the ends leave open, in lane order: from the group's side
 // test where it settles the lane, else from the lane's own.
 struct OpenLanes {
-    int8_t first[4];
+    uint32_t first;  // byte lane: the lane's first outside face, 0xFF for none
     unsigned settled;
+    int First(int lane) const
+    {
+        return int(int8_t(uint8_t(first >> (8 * lane))));
+    }
 };
 
 inline OpenLanes TestOpenLanes(const ExaminedGroup& group, const EndsFound& ends, unsigned open, __m128 px, __m128 py,
                                __m128 pz)
 {
-    OpenLanes lanes;
-    lanes.settled = 0;
+    OpenLanes lanes = {0, 0};
     if ((open & ends.insideEnds) != 0) {
-        lanes.settled = TestSides(group, open & ends.insideEnds, px, py, pz, lanes.first);
+        lanes.settled = TestSides(group, open & ends.insideEnds, px, py, pz, &lanes.first);
     }
     return lanes;
 }
@@ -404,7 +406,7 @@ int IsPointInBlock(float x, float y, float z)
             const int lane = std::countr_zero(open);
             const int outside =
                 ((sides.settled >> lane) & 1u) != 0
-                    ? sides.first[lane]
+                    ? sides.First(lane)
                     : FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z);
             if (outside < 0) {
                 return 1;
@@ -431,7 +433,7 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
             const int lane = std::countr_zero(open);
             const int block = group.block[lane];
             const int outside = ((sides.settled >> lane) & 1u) != 0
-                                    ? sides.first[lane]
+                                    ? sides.First(lane)
                                     : FirstOutsideFaceAfterEnds(block, lane, 0, 0, ends.insideEnds, x, y, z);
             if (outside < 0) {
                 recorded &= (1u << lane) - 1;
