@@ -69,6 +69,47 @@ void BM_LoadStage4(benchmark::State& state)
 }
 BENCHMARK(BM_LoadStage4)->Unit(benchmark::kMillisecond);
 
+// A frame benchmark's start: the game up, the device drawing plainly with the argument 1, no
+// key held. False (the benchmark skipped) when the game does not start.
+bool StartFrameBenchmark(benchmark::State& state, BYTE (&keys)[256])
+{
+    if (!StartGameOnce()) {
+        state.SkipWithError("the game did not start");
+        return false;
+    }
+    D3DTestDrawPlainly(state.range(0) != 0);
+    std::memset(keys, 0, sizeof keys);
+    return true;
+}
+
+// The draw counters and the process's CPU time as a frame benchmark's timing starts.
+struct FrameCounts {
+    int draws;
+    int blended;
+    int depthUntested;
+    double cpuSeconds;
+};
+
+FrameCounts CountsNow()
+{
+    return FrameCounts{D3DTestDrawCount(), D3DTestBlendedDrawCount(), D3DTestDepthLeftOutDrawCount(),
+                       ProcessCpuSeconds()};
+}
+
+// Per frame since `start`: the process's CPU time, the driver's threads included (pauses and
+// reloads too, a little), the draws, those blended and those spared the depth test; and back to
+// lean drawing.
+void ReportPerFrame(benchmark::State& state, const FrameCounts& start)
+{
+    const FrameCounts end = CountsNow();
+    const double frames = double(state.iterations());
+    state.counters["process_cpu_us"] = (end.cpuSeconds - start.cpuSeconds) * 1e6 / frames;
+    state.counters["draws"] = double(end.draws - start.draws) / frames;
+    state.counters["blended_draws"] = double(end.blended - start.blended) / frames;
+    state.counters["depth_untested_draws"] = double(end.depthUntested - start.depthUntested) / frames;
+    D3DTestDrawPlainly(false);
+}
+
 // One whole frame of stage 4 as the game runs it (the scripted clock makes the pacing wait
 // end at once): the player walks forward and turns, the enemies chase or wander. CPU time per
 // frame is the figure; every 200 frames the stage starts again so that the scene stays alike.
@@ -76,22 +117,17 @@ BENCHMARK(BM_LoadStage4)->Unit(benchmark::kMillisecond);
 // the lean drawing's gain side by side; the draws per frame, and those blended, are counted.
 void BM_Stage4Frame(benchmark::State& state)
 {
-    if (!StartGameOnce()) {
-        state.SkipWithError("the game did not start");
+    BYTE keys[256];
+    if (!StartFrameBenchmark(state, keys)) {
         return;
     }
-    D3DTestDrawPlainly(state.range(0) != 0);
-    BYTE keys[256];
-    std::memset(keys, 0, sizeof keys);
     keys[VK_UP] = 0x80;
     int frame = 0;
     stageNumber = 4;
     gameState = StatePlaying;
     LoadStage();
     randomState = 1;
-    const int drawsStart = D3DTestDrawCount();
-    const int blendedStart = D3DTestBlendedDrawCount();
-    const double cpuStart = ProcessCpuSeconds();
+    const FrameCounts start = CountsNow();
     for (auto _ : state) {
         if (++frame == 200 || gameState != StatePlaying) {
             state.PauseTiming();
@@ -106,12 +142,7 @@ void BM_Stage4Frame(benchmark::State& state)
         ScriptedSetKeyTable(keys);
         RunFrame();
     }
-    // The process's CPU time, the driver's threads included (pauses and reloads too, a little).
-    const double frames = double(state.iterations());
-    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / frames;
-    state.counters["draws"] = double(D3DTestDrawCount() - drawsStart) / frames;
-    state.counters["blended_draws"] = double(D3DTestBlendedDrawCount() - blendedStart) / frames;
-    D3DTestDrawPlainly(false);
+    ReportPerFrame(state, start);
 }
 BENCHMARK(BM_Stage4Frame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -119,26 +150,17 @@ BENCHMARK(BM_Stage4Frame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 // plainly or leanly as above: the process's CPU time per frame is what the title costs.
 void BM_TitleFrame(benchmark::State& state)
 {
-    if (!StartGameOnce()) {
-        state.SkipWithError("the game did not start");
+    BYTE keys[256];
+    if (!StartFrameBenchmark(state, keys)) {
         return;
     }
-    D3DTestDrawPlainly(state.range(0) != 0);
-    BYTE keys[256];
-    std::memset(keys, 0, sizeof keys);
     ScriptedSetKeyTable(keys);
     gameState = StateTitle;
-    const int drawsStart = D3DTestDrawCount();
-    const int untestedStart = D3DTestDepthLeftOutDrawCount();
-    const double cpuStart = ProcessCpuSeconds();
+    const FrameCounts start = CountsNow();
     for (auto _ : state) {
         RunFrame();
     }
-    const double frames = double(state.iterations());
-    state.counters["process_cpu_us"] = (ProcessCpuSeconds() - cpuStart) * 1e6 / frames;
-    state.counters["draws"] = double(D3DTestDrawCount() - drawsStart) / frames;
-    state.counters["depth_untested_draws"] = double(D3DTestDepthLeftOutDrawCount() - untestedStart) / frames;
-    D3DTestDrawPlainly(false);
+    ReportPerFrame(state, start);
 }
 BENCHMARK(BM_TitleFrame)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
