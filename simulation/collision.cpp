@@ -94,7 +94,8 @@ QuickFaceBlock quickFaceBlocks[kMaxBlocks];  // owned here, rebuilt with the col
 // The blocks that IsPointInBlock and FindBlockAt examine for a point of each quadrant code, in
 // index order (active, of that quadrant or mixed, and able to hold a point), four to a group
 // with each face of the four side by side: faces 0 and 1 first, the top and the bottom of most
-// blocks, which settle most points; then the sides of the blocks whose ends hold the point. Rebuilt by PrepareFaceTests from the tables as they then stand.
+// blocks, which settle most points; then the sides of the blocks whose ends hold the point.
+// Rebuilt by PrepareFaceTests from the tables as they then stand.
 struct ExaminedGroup {
     FaceLanes faces[6];  // face f of the four blocks
     int16_t block[4];
@@ -372,15 +373,10 @@ inline unsigned TestSides(const ExaminedGroup& group, unsigned need, __m128 px, 
     return settled | insideSoFar;
 }
 
-// The first outside face of each lane the ends leave open, in lane order: from the group's side
-// test where it settles the lane, else from the lane's own.
+// What the group's side test settled for the lanes the ends leave open.
 struct OpenLanes {
     uint32_t first;  // byte lane: the lane's first outside face, 0xFF for none
     unsigned settled;
-    int First(int lane) const
-    {
-        return int(int8_t(uint8_t(first >> (8 * lane))));
-    }
 };
 
 inline OpenLanes TestOpenLanes(const ExaminedGroup& group, const EndsFound& ends, unsigned open, __m128 px, __m128 py,
@@ -391,6 +387,16 @@ inline OpenLanes TestOpenLanes(const ExaminedGroup& group, const EndsFound& ends
         lanes.settled = TestSides(group, open & ends.insideEnds, px, py, pz, &lanes.first);
     }
     return lanes;
+}
+
+// The first outside face of an open lane: as the side test settled it, else the lane's own test.
+inline int OpenLaneFirstOutside(const ExaminedGroup& group, const EndsFound& ends, const OpenLanes& sides, int lane,
+                                float x, float y, float z)
+{
+    if (((sides.settled >> lane) & 1u) != 0) {
+        return int(int8_t(uint8_t(sides.first >> (8 * lane))));
+    }
+    return FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z);
 }
 
 int IsPointInBlock(float x, float y, float z)
@@ -404,11 +410,7 @@ int IsPointInBlock(float x, float y, float z)
         const OpenLanes sides = TestOpenLanes(group, ends, openLanes, px, py, pz);
         for (unsigned open = openLanes; open != 0; open &= open - 1) {
             const int lane = std::countr_zero(open);
-            const int outside =
-                ((sides.settled >> lane) & 1u) != 0
-                    ? sides.First(lane)
-                    : FirstOutsideFaceAfterEnds(group.block[lane], lane, 0, 0, ends.insideEnds, x, y, z);
-            if (outside < 0) {
+            if (OpenLaneFirstOutside(group, ends, sides, lane, x, y, z) < 0) {
                 return 1;
             }
         }
@@ -432,9 +434,7 @@ int FindBlockAt(float x, float y, float z, int probeId, int8_t* face)
         for (unsigned open = openLanes; open != 0; open &= open - 1) {
             const int lane = std::countr_zero(open);
             const int block = group.block[lane];
-            const int outside = ((sides.settled >> lane) & 1u) != 0
-                                    ? sides.First(lane)
-                                    : FirstOutsideFaceAfterEnds(block, lane, 0, 0, ends.insideEnds, x, y, z);
+            const int outside = OpenLaneFirstOutside(group, ends, sides, lane, x, y, z);
             if (outside < 0) {
                 recorded &= (1u << lane) - 1;
                 found = block;

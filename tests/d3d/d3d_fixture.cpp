@@ -2,6 +2,7 @@
 #include "d3d_fixture.h"
 
 #include "support/fuzz_seeds.h"
+#include "tools/bench/bench_device.h"
 
 #include <scripted.h>
 
@@ -81,19 +82,7 @@ HWND D3DFixture::MakeWindow()
 
 D3DPRESENT_PARAMETERS D3DFixture::GameParameters()
 {
-    D3DPRESENT_PARAMETERS p;
-    std::memset(&p, 0, sizeof p);
-    p.BackBufferWidth = 640;
-    p.BackBufferHeight = 480;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.MultiSampleType = D3DMULTISAMPLE_NONE;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = nullptr;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D16;
-    return p;
+    return GamePresentParameters();
 }
 
 void D3DFixture::SetGameStates()

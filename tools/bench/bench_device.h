@@ -1,5 +1,5 @@
 // bench_device.h: the presentation parameters the game makes its device with (640 by 480,
-// windowed, a 16-bit depth buffer), for the benchmarks that make one of their own.
+// windowed, a 16-bit depth buffer), for the benchmarks and tests that make one of their own.
 #pragma once
 
 #include <d3d8.h>
